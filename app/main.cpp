@@ -1,0 +1,64 @@
+// sondrik: diagnostics for a PC on a Zav home-automation network.
+// Without arguments it opens the test-selection dialog; `--run` runs the tests in the terminal.
+#include "app/runner/TestCatalog.h"
+#include "app/terminal/CommandLine.h"
+#include "app/terminal/InterruptHandler.h"
+#include "app/terminal/TerminalRunner.h"
+#include "platform/CancelSignal.h"
+#include "platform/Services.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TerminalOutput terminalOutput()
+{
+    TerminalOutput output{std::cout, std::cerr};
+    if (::isatty(STDOUT_FILENO) == 1) {
+        const char* term = std::getenv("TERM");
+        output.colour = std::getenv("NO_COLOR") == nullptr && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+            output.width = size.ws_col;
+    }
+    return output;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string_view> testKeys;
+    for (const TestKind& kind : testCatalog())
+        testKeys.push_back(kind.key);
+
+    const CommandLine commandLine = parseCommandLine(args, testKeys);
+    switch (commandLine.mode) {
+    case CommandLine::Mode::Help:
+        std::cout << usageText(testKeys);
+        return kExitPassed;
+    case CommandLine::Mode::Version:
+        std::cout << "sondrik " SONDRIK_VERSION "\n";
+        return kExitPassed;
+    case CommandLine::Mode::UsageError:
+        std::cerr << "sondrik: " << commandLine.error << "\nTry 'sondrik --help'.\n";
+        return kExitUsage;
+    case CommandLine::Mode::Desktop:
+        std::cerr << "sondrik: this build has no desktop program; 'sondrik --run' runs the tests in the terminal\n";
+        return kExitUsage;
+    case CommandLine::Mode::Run:
+        break;
+    }
+
+    platform::CancelSignal cancel;
+    const platform::Services services{cancel};
+    const InterruptHandler interrupts(cancel);
+    return runInTerminal(commandLine, services, terminalOutput());
+}

@@ -1,0 +1,50 @@
+#include "app/runner/TestRun.h"
+
+#include "platform/CancelSignal.h"
+#include "platform/OutputFile.h"
+#include "report/ReportFormat.h"
+#include "report/TextLoader.h"
+#include "report/zavTest.h"
+
+namespace {
+constexpr int kTitleText = 155;
+}
+
+RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
+                   const ReportErrorHandler& onReportError, const std::string& reportPath)
+{
+    RunResult result;
+
+    // Every test is cleared, selected or not, so the report holds this run's findings only.
+    for (const auto& test : tests)
+        test->clearEntries();
+
+    for (const auto& test : tests) {
+        if (cancel.isRaised())
+            break;
+        if (test->run()) {
+            result.stopped = true;
+            break;
+        }
+    }
+    if (cancel.isRaised()) {
+        result.outcome = RunOutcome::Cancelled;
+        return result;
+    }
+
+    platform::OutputFile file(reportPath);
+    if (!file.isOpen()) {
+        result.outcome = RunOutcome::ReportNotCreated;
+        if (onReportError)
+            onReportError(kReportErrorText, kReportErrorCaption);
+        return result;
+    }
+    file.write(report::head());
+    file.write(report::title(loadText(kTitleText)));
+    // Tests that were not selected, or came after the one that stopped the run, have no entries.
+    for (const auto& test : tests)
+        test->writeReport(file);
+    file.write(report::tail());
+    result.writeFailed = !file.close();
+    return result;
+}

@@ -1,0 +1,38 @@
+// The Run Tests command, free of any toolkit: clear every test, run them in order until one stops
+// the run, then write "zavtest.html". The dialog and the terminal runner both call it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+class zavTest;
+namespace platform {
+class CancelSignal;
+}
+
+inline constexpr std::string_view kReportErrorText = "Unable to create report file zavtest.html";
+inline constexpr std::string_view kReportErrorCaption = "ZavTest";
+
+enum class RunOutcome {
+    ReportWritten,    // the report file holds this run's findings
+    ReportNotCreated, // the error went to the handler; nothing was written
+    Cancelled,        // the run was cancelled: no report, the previous file is untouched
+};
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::ReportWritten;
+    bool stopped = false;     // a test asked to stop the run
+    bool writeFailed = false; // the file was created but a write to it failed
+};
+
+// Shown to the user when the report file cannot be created (text, caption).
+using ReportErrorHandler = std::function<void(std::string_view text, std::string_view caption)>;
+
+// Runs the tests in list order with the stop rule and writes the report to reportPath (the
+// relative "zavtest.html" in the working directory by default). A raised cancel signal ends the
+// run before the next test and keeps the report file as it was.
+RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
+                   const ReportErrorHandler& onReportError, const std::string& reportPath = "zavtest.html");

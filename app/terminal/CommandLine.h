@@ -1,0 +1,27 @@
+// What the user asked for on the command line.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    enum class Mode {
+        Desktop,    // no arguments: the test-selection dialog
+        Run,        // --run: the tests in the terminal
+        Help,       // --help
+        Version,    // --version
+        UsageError, // anything else; `error` says what
+    };
+    Mode mode = Mode::Desktop;
+    // --tests LIST: the chosen test keys; absent means every test.
+    std::optional<std::vector<std::string>> tests;
+    std::string error;
+};
+
+// Parses the arguments after the program name. Test keys are checked against `knownTests`.
+CommandLine parseCommandLine(std::span<const std::string> args, std::span<const std::string_view> knownTests);
+
+// The text of --help.
+std::string usageText(std::span<const std::string_view> knownTests);

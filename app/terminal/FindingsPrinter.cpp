@@ -1,0 +1,109 @@
+#include "app/terminal/FindingsPrinter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kBold = "\033[1m";
+constexpr std::string_view kRed = "\033[1;31m";
+constexpr std::string_view kYellow = "\033[1;33m";
+constexpr std::string_view kGreen = "\033[32m";
+constexpr std::string_view kReset = "\033[0m";
+
+constexpr std::string_view kIndent = "    ";
+
+std::string styled(std::string_view text, std::string_view colour, const PrintStyle& style)
+{
+    if (!style.colour)
+        return std::string(text);
+    return std::string(colour) + std::string(text) + std::string(kReset);
+}
+
+// Writes `label` + `text`, wrapping at style.width; continuation lines hang under the text.
+void writeWrapped(std::ostream& out, std::string_view indent, std::string_view label, std::string_view labelColour,
+                  std::string_view text, const PrintStyle& style)
+{
+    out << indent << styled(label, labelColour, style);
+    const std::size_t hang = indent.size() + label.size();
+    if (style.width == 0 || hang + 20 > style.width) {
+        out << text << '\n';
+        return;
+    }
+    std::size_t column = hang;
+    std::string_view pendingGap;
+    bool lineHasWord = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // A word, then the blanks after it, which are written only if the line does not break there.
+        const std::size_t wordEnd = std::min(text.find(' ', pos), text.size());
+        const std::size_t gapEnd = std::min(text.find_first_not_of(' ', wordEnd), text.size());
+        const std::string_view word = text.substr(pos, wordEnd - pos);
+        if (lineHasWord && column + pendingGap.size() + word.size() > style.width) {
+            out << '\n' << std::string(hang, ' ');
+            column = hang;
+        } else {
+            out << pendingGap;
+            column += pendingGap.size();
+        }
+        out << word;
+        column += word.size();
+        lineHasWord = true;
+        pendingGap = text.substr(wordEnd, gapEnd - wordEnd);
+        pos = gapEnd;
+    }
+    out << '\n';
+}
+
+} // namespace
+
+std::string terminalSafe(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void printTitle(std::ostream& out, std::string_view title, const PrintStyle& style)
+{
+    out << styled(terminalSafe(title), kBold, style) << '\n';
+}
+
+void printFindings(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style)
+{
+    for (const ReportEntry& entry : entries) {
+        const std::string text = terminalSafe(entry.text);
+        if (entry.lineBreak && entry.kind != ReportEntryKind::Heading && entry.kind != ReportEntryKind::SubHeading)
+            out << '\n';
+        switch (entry.kind) {
+        case ReportEntryKind::Heading:
+            out << '\n' << styled(text, kBold, style) << '\n' << std::string(text.size(), '=') << '\n';
+            break;
+        case ReportEntryKind::SubHeading:
+            out << '\n' << "  " << styled(text, kBold, style) << '\n';
+            break;
+        case ReportEntryKind::Info:
+            writeWrapped(out, kIndent, "", {}, text, style);
+            break;
+        case ReportEntryKind::Warning:
+            writeWrapped(out, kIndent, "Warning: ", kYellow, text, style);
+            break;
+        case ReportEntryKind::Error:
+            writeWrapped(out, kIndent, "Error: ", kRed, text, style);
+            break;
+        case ReportEntryKind::Link:
+            out << kIndent << text << ": " << styled(terminalSafe(entry.link), kGreen, style) << '\n';
+            break;
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#include "app/terminal/TerminalRunner.h"
+
+#include "app/runner/TestCatalog.h"
+#include "app/runner/TestRun.h"
+#include "app/terminal/CommandLine.h"
+#include "app/terminal/FindingsPrinter.h"
+#include "platform/Services.h"
+#include "report/CheckBox.h"
+#include "report/ReportFormat.h"
+#include "report/TextLoader.h"
+#include "report/zavTest.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+bool isChosen(const CommandLine& commandLine, std::string_view key)
+{
+    if (!commandLine.tests)
+        return true;
+    const auto& chosen = *commandLine.tests;
+    return std::find(chosen.begin(), chosen.end(), key) != chosen.end();
+}
+
+std::string reportLocation()
+{
+    std::error_code error;
+    const auto directory = std::filesystem::current_path(error);
+    if (error)
+        return std::string(report::kReportFileName);
+    return (directory / report::kReportFileName).string();
+}
+
+} // namespace
+
+int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output)
+{
+    const auto catalog = testCatalog();
+    // The check boxes outlive the tests that refer to them.
+    std::vector<std::unique_ptr<FixedCheckBox>> checkBoxes;
+    std::vector<std::unique_ptr<zavTest>> tests;
+    for (const TestKind& kind : catalog) {
+        checkBoxes.push_back(std::make_unique<FixedCheckBox>(isChosen(commandLine, kind.key)));
+        tests.push_back(kind.create(*checkBoxes.back(), services));
+    }
+
+    const RunResult result = runTests(tests, services.cancel, [&output](std::string_view text, std::string_view caption) {
+        output.err << "sondrik: " << caption << ": " << text << '\n';
+    });
+
+    if (result.outcome == RunOutcome::Cancelled) {
+        output.err << "sondrik: cancelled; no report was written\n";
+        return kExitCancelled;
+    }
+
+    const PrintStyle style{output.colour, output.width};
+    printTitle(output.out, loadText(155), style);
+    for (const auto& test : tests)
+        printFindings(output.out, test->entries(), style);
+
+    if (result.outcome == RunOutcome::ReportNotCreated)
+        return kExitReportNotWritten;
+    output.out << "\nReport written to " << reportLocation() << '\n';
+    if (result.writeFailed) {
+        output.err << "sondrik: the report file could not be written completely\n";
+        return kExitReportNotWritten;
+    }
+    return result.stopped ? kExitStopped : kExitPassed;
+}

@@ -1,0 +1,29 @@
+// `sondrik --run`: the Run Tests command in a terminal. Binds the chosen tests as checked and the
+// others as unchecked, runs them in the current directory and prints the findings.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+
+struct CommandLine;
+namespace platform {
+struct Services;
+}
+
+// Exit statuses of the terminal runner.
+enum ExitStatus : int {
+    kExitPassed = 0,          // no test stopped the run
+    kExitStopped = 1,         // a test stopped the run
+    kExitUsage = 2,           // the command line was wrong
+    kExitReportNotWritten = 3,
+    kExitCancelled = 130,     // as a shell reports a program ended by Ctrl+C
+};
+
+struct TerminalOutput {
+    std::ostream& out; // the findings
+    std::ostream& err; // errors and notes
+    bool colour = false;
+    std::size_t width = 0; // columns to wrap at; 0 does not wrap
+};
+
+int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output);

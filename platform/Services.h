@@ -1,0 +1,15 @@
+// The bundle of platform services that a test run uses, made once at start-up and handed down.
+// Front ends build it with the POSIX implementations; tests build it with their own store file,
+// address list or socket-library double.
+#pragma once
+
+namespace platform {
+
+class CancelSignal;
+
+struct Services {
+    // Raised to end the run that is in progress; every wait inside a run watches it.
+    CancelSignal& cancel;
+};
+
+} // namespace platform

@@ -1,0 +1,71 @@
+// The cancel signal as a non-blocking pipe: one byte in the pipe means "raised". write(2) is
+// async-signal-safe, so a SIGINT handler can raise it, and poll(2) can watch the read end.
+#include "platform/CancelSignal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform {
+
+CancelSignal::CancelSignal()
+{
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
+        std::abort(); // out of descriptors at start-up: nothing sensible can run
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+}
+
+CancelSignal::~CancelSignal()
+{
+    ::close(readEnd_);
+    ::close(writeEnd_);
+}
+
+void CancelSignal::raise() noexcept
+{
+    if (isRaised())
+        return;
+    const char byte = 1;
+    ssize_t written;
+    do {
+        written = ::write(writeEnd_, &byte, 1);
+    } while (written < 0 && errno == EINTR);
+}
+
+bool CancelSignal::isRaised() const noexcept
+{
+    pollfd entry{readEnd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
+}
+
+void CancelSignal::reset() noexcept
+{
+    char drain[64];
+    while (::read(readEnd_, drain, sizeof drain) > 0) {
+    }
+}
+
+bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + duration;
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return isRaised();
+        // Round up, so that a wait never ends a fraction of a millisecond early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd entry{readEnd_, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return isRaised();
+    }
+}
+
+} // namespace platform

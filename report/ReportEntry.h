@@ -1,0 +1,24 @@
+// One line of a test's findings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Each kind has its own block and style class in the report file.
+enum class ReportEntryKind : std::int32_t {
+    Info = 0,       // a plain finding or remark
+    Warning = 1,    // something that may be a problem
+    Error = 2,      // something that is wrong
+    Heading = 3,    // the name of a test, opening its findings
+    SubHeading = 4, // the name of a group of findings within a test
+    Link = 5,       // a hyperlink ("More Info", "Download")
+};
+
+struct ReportEntry {
+    ReportEntryKind kind = ReportEntryKind::Info;
+    std::string text;       // what the reader sees; for a Link, the text of the link
+    std::string link;       // the target of a Link; empty for every other kind
+    bool lineBreak = false; // a line break inside the block, before the text
+
+    friend bool operator==(const ReportEntry&, const ReportEntry&) = default;
+};

@@ -1,0 +1,108 @@
+#include "report/ReportFormat.h"
+
+namespace report {
+namespace {
+
+constexpr std::string_view kHead =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+    "<head>\n"
+    "<style type=\"text/css\">\n"
+    ".ReportInfo{ font-family:arial; font-weight:normal; font-size:small; color:black; }\n"
+    ".ReportWarning{ font-family:arial; font-weight:normal; font-size:small; color:blue; }\n"
+    ".ReportError{ font-family:arial; font-weight:normal; font-size:small; color:red; }\n"
+    ".ReportHeading{ font-family:arial; font-weight:bold; font-size:large; color:black; }\n"
+    ".ReportSubHeading{ font-family:arial; font-weight:bold; font-size:small; color:black; }\n"
+    ".ReportLink{ font-family:arial; font-weight:normal; font-size:small; color:green; }\n"
+    ".ReportTitle{ font-family:arial; font-weight:bold; font-size:x-large; color:black; }\n"
+    "</style>\n"
+    "</head>\n"
+    "<body>\n";
+static_assert(kHead.size() == 816);
+
+constexpr std::string_view kTail = "</body></html>\n";
+
+std::string_view openingFragment(ReportEntryKind kind)
+{
+    switch (kind) {
+    case ReportEntryKind::Info: return "<div class=\"ReportInfo\">";
+    case ReportEntryKind::Warning: return "<div class=\"ReportWarning\">";
+    case ReportEntryKind::Error: return "<div class=\"ReportError\">";
+    case ReportEntryKind::Heading: return "<br><div class=\"ReportHeading\">";
+    case ReportEntryKind::SubHeading: return "<br><div class=\"ReportSubHeading\">";
+    case ReportEntryKind::Link: return "<div class=\"ReportLink\">";
+    }
+    return "<div class=\"ReportInfo\">"; // not reached: entries are made with one of the six kinds
+}
+
+std::string escape(std::string_view text, bool inAttribute)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            if (inAttribute) {
+                out += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view head()
+{
+    return kHead;
+}
+
+std::string title(std::string_view titleText)
+{
+    std::string out = "<div class=\"ReportTitle\">";
+    out += titleText;
+    out += "</div>\n<br>\n";
+    return out;
+}
+
+std::string_view tail()
+{
+    return kTail;
+}
+
+std::string escapeText(std::string_view text)
+{
+    return escape(text, false);
+}
+
+std::string escapeLink(std::string_view link)
+{
+    return escape(link, true);
+}
+
+std::string fragment(const ReportEntry& entry)
+{
+    std::string out(openingFragment(entry.kind));
+    if (entry.lineBreak)
+        out += "<br>";
+    if (entry.kind == ReportEntryKind::Link) {
+        out += "<a style=\"color:green\" href=\"";
+        out += escapeLink(entry.link);
+        out += "\">";
+        out += escapeText(entry.text);
+        out += "</a>";
+    } else {
+        out += escapeText(entry.text);
+    }
+    out += "</div>\n";
+    return out;
+}
+
+} // namespace report

@@ -1,0 +1,44 @@
+#include "report/zavTest.h"
+
+#include "platform/OutputFile.h"
+#include "report/CheckBox.h"
+#include "report/ReportFormat.h"
+#include "report/TextLoader.h"
+
+zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox) {}
+
+zavTest::~zavTest()
+{
+    clearEntries();
+}
+
+bool zavTest::isSelected() const
+{
+    return checkBox_.isChecked();
+}
+
+void zavTest::addEntry(ReportEntryKind kind, int textNumber, bool lineBreak)
+{
+    entries_.push_back({kind, loadText(textNumber), {}, lineBreak});
+}
+
+void zavTest::addEntryWithText(ReportEntryKind kind, int textNumber, std::string_view addedText, bool lineBreak)
+{
+    entries_.push_back({kind, loadText(textNumber) + std::string(addedText), {}, lineBreak});
+}
+
+void zavTest::addLink(int textNumber, std::string_view linkTarget, bool lineBreak)
+{
+    entries_.push_back({ReportEntryKind::Link, loadText(textNumber), std::string(linkTarget), lineBreak});
+}
+
+void zavTest::clearEntries()
+{
+    entries_.clear();
+}
+
+void zavTest::writeReport(platform::OutputFile& file) const
+{
+    for (const ReportEntry& entry : entries_)
+        file.write(report::fragment(entry));
+}

@@ -1,0 +1,89 @@
+// The program's numbered user-visible texts, byte for byte.
+// Every finding in a report is one of these, with run-time values appended after it, never formatted into it.
+#include "resources/TextTable.h"
+
+#include "resources/Settings.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Sorted by number; numbers without a text (136) are simply absent.
+constexpr std::array kTexts = std::to_array<NumberedText>({
+    {130, "Test Passed"},
+    {131, "Network Settings"},
+    {132, "Winsock"},
+    {133, "Broadcast Address"},
+    {134, "ListenOn Address"},
+    {135, "ListenTo Addresses"},
+    {137, "The broadcast address specified in the registry is not \"255.255.255.255\".  If Zav messages are not reaching certain parts of your network, you may wish to change this to \"255.255.255.255\" to see if this is the cause."},
+    {138, "The broadcast address specified in the registry is not valid.  The address must be a string in the standard IP form, for example \"255.255.255.255\"."},
+    {139, "The broadcast address specified in the registry is not a string value.  The address must be a string in the standard IP form, for example \"255.255.255.255\"."},
+    {140, "No broadcast address is specified in the registry.  Zav applications will act as if the value is \"255.255.255.255\"."},
+    {141, "This PC has more than one IP address (perhaps due to multiple network cards), but no ListenOn address has been specified.  Without a ListenOn address, you may receive mupltiple copies of each Zav message."},
+    {142, "The ListenOn address specified in the registry is not a valid string value.  The ListenOn address must be a string containing either \"ANY_LOCAL\" or an IP address in the standard form, for example \"192.168.0.10\"."},
+    {143, "No ListenOn address is specified in the registry.  This is OK because this PC only has one network connection.  If another is added in the future this value will need to be set."},
+    {144, "The ListenTo address is set to \"ANY\", which means that Zav messages will be accepted no matter what IP address they were sent from.  On some networks this may be a security issue."},
+    {145, "The ListenTo address specified in the registry is not a valid string value.  The ListenTo address must be a string containing either \"ANY\" (meaning accept messages sent from any IP address) or a list of permitted IP addresses separated by commas."},
+    {146, "No ListenTo address is specified in the registry.  Zav applications will act as if the value is \"ANY\", meaning that Zav messages will be accepted no matter what IP address they were sent from.  On some networks this may be a security issue."},
+    {147, "More Info"},
+    {148, "The Broadcast address is "},
+    {149, "The ListenOn address is "},
+    {150, "The ListenTo address is "},
+    {151, "The ListenTo addresses are"},
+    {152, "Unable to find a Winsock DLL.  Zav requires Winsock 2.2 or higher.  You may need to update your version of Windows - visit " SONDRIK_UPDATE_SITE_ADDRESS},
+    {153, "The version of Winsock installed on this PC is out of date.  Zav requires Winsock 2.2 or higher.  You may need to update your version of Windows - visit " SONDRIK_UPDATE_SITE_ADDRESS},
+    {154, "The version of Winsock installed on this PC is compatible with Zav."},
+    {155, "Zav Diagnostics Report"},
+    {156, "Your Zav applications will ignore messages sent from any other IP addresses.  Please ensure that all the required addresses are listed above."},
+    {157, "The network settings can be changed using Merrow Manager.  Select 'Tools' then 'Network Settings' from the menu bar."},
+    {158, "The address specified is not valid.  The ListenOn address must be an IP address of this PC."},
+    {159, "    "},
+    {160, "The following addresses are valid on this PC:"},
+    {161, "Note that you must assign static IP addresses to this machine for ListenOn to work reliably."},
+    {162, "Hub"},
+    {163, "There is no hub application running on this PC.  A hub is an essential part of all Zav installations.  Please download and install the hub before continuing with these tests."},
+    {164, "Download"},
+    {165, "The application currently using the designated Zav hub port (UDP 3865) is "},
+    {166, "If this application is not an Zav hub, then it must be disabled.  If it is another Zav app, it is probably an old version with a built-in hub.  If this is the case, please download and install an updated version."},
+    {167, "You are running an old version of Merrow which includes a built-in hub.  Please download and install the latest version from " SONDRIK_MERROW_PAGE_ADDRESS "."},
+    {168, "A heartbeat message was broadcast and received back from the hub."},
+    {169, "Messages are not being received from the hub.  This indicates either a problem with your hub (see above) or that your firewall software is not configured correctly.  Note that Windows XP will block Zav messages by default."},
+    {170, "Firewall"},
+    {171, "No Zav applications responded to the heartbeat request.  Note that this may not indicate a problem, since only newer applications support heartbeat requests."},
+    {172, "The following Zav applications responded to a heartbeat request message."},
+    {173, "Note that not all Zav applications are capable of responding to heartbeat requests, especially older ones and those running on embedded devices."},
+    {174, "IP address: "},
+    {175, "Port: "},
+    {176, "Heartbeat Interval (in minutes): "},
+    {177, "Version: "},
+    {178, "Scan for Zav Applications"},
+    {179, "Source: "},
+    {180, "Check that your firewall is not blocking Zav applications, and set it to allow traffic on UDP and TCP port 3865."},
+});
+
+constexpr bool sortedAndUnique()
+{
+    for (std::size_t i = 1; i < kTexts.size(); ++i)
+        if (kTexts[i - 1].number >= kTexts[i].number)
+            return false;
+    return true;
+}
+static_assert(sortedAndUnique(), "the text table must be sorted by number, without repeats");
+
+} // namespace
+
+std::string_view findText(int number)
+{
+    auto it = std::lower_bound(kTexts.begin(), kTexts.end(), number,
+                               [](const NumberedText& t, int n) { return t.number < n; });
+    if (it == kTexts.end() || it->number != number)
+        return {};
+    return it->text;
+}
+
+std::span<const NumberedText> allTexts()
+{
+    return kTexts;
+}

@@ -1,0 +1,184 @@
+#include "Program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const auto name = current.substr(0, current.find('=') + 1);
+        bool replaced = false;
+        for (const auto& override : overrides)
+            replaced = replaced || std::string_view(override).starts_with(name);
+        if (!replaced)
+            merged.emplace_back(current);
+    }
+    merged.insert(merged.end(), overrides.begin(), overrides.end());
+    return merged;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                           const ProgramOptions& options)
+{
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envp = mergedEnvironment(options.environment);
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(envp);
+    pid_t child = -1;
+    if (::posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data()) == 0)
+        pid_ = child;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    outFd_ = outPipe[0];
+    errFd_ = errPipe[0];
+}
+
+ChildProgram::~ChildProgram()
+{
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (outFd_ >= 0)
+        ::close(outFd_);
+    if (errFd_ >= 0)
+        ::close(errFd_);
+}
+
+bool ChildProgram::pump(std::chrono::milliseconds timeout)
+{
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
+    if (ready <= 0)
+        return ready < 0 && errno == EINTR;
+    int* ends[2] = {&outFd_, &errFd_};
+    std::string* sinks[2] = {&out_, &err_};
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0 || *ends[i] < 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(*ends[i], buffer, sizeof buffer);
+        if (n > 0) {
+            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(*ends[i]);
+            *ends[i] = -1;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> ChildProgram::readLine(std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const auto newline = out_.find('\n', outConsumed_);
+        if (newline != std::string::npos) {
+            std::string line = out_.substr(outConsumed_, newline - outConsumed_);
+            outConsumed_ = newline + 1;
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (outFd_ < 0 || left.count() <= 0 || !pump(left))
+            return std::nullopt;
+    }
+}
+
+void ChildProgram::sendSignal(int signalNumber)
+{
+    if (pid_ > 0 && !reaped_)
+        ::kill(pid_, signalNumber);
+}
+
+ProgramResult ChildProgram::wait(std::chrono::milliseconds timeout)
+{
+    ProgramResult result;
+    if (pid_ <= 0) {
+        result.err = "could not start the program";
+        return result;
+    }
+    const auto deadline = Clock::now() + timeout;
+    while (outFd_ >= 0 || errFd_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !pump(left)) {
+            result.timedOut = true;
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR))
+            break;
+        if (Clock::now() >= deadline) {
+            result.timedOut = true;
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        ::usleep(2000);
+    }
+    reaped_ = true;
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = out_.substr(outConsumed_);
+    result.err = err_;
+    return result;
+}
+
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const ProgramOptions& options, std::chrono::milliseconds timeout)
+{
+    ChildProgram child(program, args, options);
+    return child.wait(timeout);
+}
+
+} // namespace testing_support

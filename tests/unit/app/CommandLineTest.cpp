@@ -1,0 +1,66 @@
+#include "app/terminal/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = CommandLine::Mode;
+const std::vector<std::string_view> kKnown{"settings", "hub", "firewall", "apps"};
+
+struct ParseCase {
+    std::vector<std::string> args;
+    Mode mode;
+    std::optional<std::vector<std::string>> tests;
+    std::string errorPart;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << "args:";
+    for (const auto& arg : c.args)
+        *os << " [" << arg << "]";
+}
+
+class CommandLineParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParsing, GivesModeTestsAndError)
+{
+    const ParseCase& c = GetParam();
+    const CommandLine parsed = parseCommandLine(c.args, kKnown);
+    EXPECT_EQ(parsed.mode, c.mode);
+    EXPECT_EQ(parsed.tests, c.tests);
+    if (c.errorPart.empty())
+        EXPECT_EQ(parsed.error, "");
+    else
+        EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
+}
+
+using Tests = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineParsing,
+    ::testing::Values(
+        ParseCase{{}, Mode::Desktop, std::nullopt, ""},
+        ParseCase{{"--run"}, Mode::Run, std::nullopt, ""},
+        ParseCase{{"--run", "--tests", "hub,apps"}, Mode::Run, Tests{"hub", "apps"}, ""},
+        ParseCase{{"--tests=settings", "--run"}, Mode::Run, Tests{"settings"}, ""},
+        ParseCase{{"--run", "--tests", ""}, Mode::Run, Tests{}, ""},
+        ParseCase{{"--run", "--tests", " hub , firewall "}, Mode::Run, Tests{"hub", "firewall"}, ""},
+        ParseCase{{"--run", "--tests", "apps,,"}, Mode::Run, Tests{"apps"}, ""},
+        ParseCase{{"--help"}, Mode::Help, std::nullopt, ""},
+        ParseCase{{"--run", "-h"}, Mode::Help, std::nullopt, ""},
+        ParseCase{{"--version"}, Mode::Version, std::nullopt, ""},
+        ParseCase{{"--run", "--tests", "hub,dns"}, Mode::UsageError, std::nullopt, "unknown test 'dns'"},
+        ParseCase{{"--run", "--tests", "Hub"}, Mode::UsageError, std::nullopt, "the tests are: settings, hub"},
+        ParseCase{{"--run", "--tests"}, Mode::UsageError, std::nullopt, "needs a list"},
+        ParseCase{{"--tests", "hub"}, Mode::UsageError, std::nullopt, "goes with --run"},
+        ParseCase{{"--frobnicate"}, Mode::UsageError, std::nullopt, "unknown argument '--frobnicate'"},
+        ParseCase{{"run"}, Mode::UsageError, std::nullopt, "unknown argument 'run'"}));
+
+TEST(CommandLineUsage, NamesTheTestsThatExist)
+{
+    EXPECT_NE(usageText(kKnown).find("available: settings,hub,firewall,apps"), std::string::npos);
+    EXPECT_NE(usageText({}).find("available: none yet"), std::string::npos);
+}
+
+} // namespace

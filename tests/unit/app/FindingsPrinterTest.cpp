@@ -1,0 +1,67 @@
+#include "app/terminal/FindingsPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string printed(const std::vector<ReportEntry>& entries, PrintStyle style = {})
+{
+    std::ostringstream out;
+    printFindings(out, entries, style);
+    return out.str();
+}
+
+const std::vector<ReportEntry> kSample{
+    {ReportEntryKind::Heading, "Firewall", "", false},
+    {ReportEntryKind::Link, "More Info", ".\\firewall.html", false},
+    {ReportEntryKind::SubHeading, "Winsock", "", false},
+    {ReportEntryKind::Info, "Test Passed", "", false},
+    {ReportEntryKind::Warning, "Careful", "", false},
+    {ReportEntryKind::Error, "Broken", "", true},
+};
+
+TEST(FindingsPrinter, EveryKindShowsWithoutColour)
+{
+    EXPECT_EQ(printed(kSample), "\n"
+                                "Firewall\n"
+                                "========\n"
+                                "    More Info: .\\firewall.html\n"
+                                "\n"
+                                "  Winsock\n"
+                                "    Test Passed\n"
+                                "    Warning: Careful\n"
+                                "\n"
+                                "    Error: Broken\n");
+}
+
+TEST(FindingsPrinter, ColourOnlyWhenAsked)
+{
+    const std::string plain = printed(kSample);
+    EXPECT_EQ(plain.find('\033'), std::string::npos);
+    const std::string coloured = printed(kSample, {true, 0});
+    EXPECT_NE(coloured.find("\033[1;31mError: \033[0mBroken"), std::string::npos);
+    EXPECT_NE(coloured.find("\033[1;33mWarning: \033[0mCareful"), std::string::npos);
+}
+
+TEST(FindingsPrinter, ControlCharactersFromTheNetworkCannotDriveTheTerminal)
+{
+    const std::string out = printed({{ReportEntryKind::Info, "Version: \033[2J1.0\r\n", "", false}});
+    EXPECT_EQ(out, "    Version: \\x1b[2J1.0\\x0d\\x0a\n");
+}
+
+TEST(FindingsPrinter, LongTextsWrapUnderTheirIndent)
+{
+    const std::string out = printed({{ReportEntryKind::Warning, "aaaa bbbb  cccc dddd eeee ffff gggg", "", false}},
+                                    {false, 34});
+    EXPECT_EQ(out, "    Warning: aaaa bbbb  cccc dddd\n"
+                   "             eeee ffff gggg\n");
+}
+
+TEST(FindingsPrinter, LeadingBlanksOfATextAreKept)
+{
+    EXPECT_EQ(printed({{ReportEntryKind::Info, "    10.0.0.1", "", false}}, {false, 80}), "        10.0.0.1\n");
+}
+
+} // namespace

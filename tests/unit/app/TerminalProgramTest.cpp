@@ -1,0 +1,78 @@
+// The real program, started as a user starts it.
+#include "report/ReportFormat.h"
+
+#include "Program.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ProgramOptions;
+using testing_support::readFile;
+using testing_support::runProgram;
+using testing_support::TempDir;
+
+const std::filesystem::path kProgram = SONDRIK_PROGRAM;
+
+TEST(TerminalProgram, NoTestsWritesHeadTitleAndTailAndSaysWhere)
+{
+    TempDir dir;
+    const auto result = runProgram(kProgram, {"--run", "--tests", ""}, ProgramOptions{dir.path(), {}});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(dir / "zavtest.html"), std::string(report::head()) +
+                                                  report::title("Zav Diagnostics Report") + "</body></html>\n");
+    EXPECT_NE(result.out.find("Zav Diagnostics Report"), std::string::npos);
+    EXPECT_NE(result.out.find("Report written to " + (dir / "zavtest.html").string()), std::string::npos);
+    EXPECT_EQ(result.out.find('\033'), std::string::npos) << "no colour when the output is not a terminal";
+}
+
+TEST(TerminalProgram, AReportItMayNotWriteExitsWithThree)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+    // Root ignores file modes: run the program as nobody, who may not create files here.
+    const auto result = runProgram("/usr/bin/setpriv",
+                                   {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram.string(), "--run",
+                                    "--tests", ""},
+                                   ProgramOptions{dir.path(), {}});
+    EXPECT_EQ(result.exitStatus, 3) << result.err;
+    EXPECT_NE(result.err.find("ZavTest: Unable to create report file zavtest.html"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "zavtest.html"));
+}
+
+struct ExitCase {
+    std::vector<std::string> args;
+    int status;
+    const char* printedPart;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << "args:";
+    for (const auto& arg : c.args)
+        *os << " " << arg;
+}
+
+class TerminalProgramExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(TerminalProgramExit, StatusAndMessage)
+{
+    TempDir dir;
+    const ExitCase& c = GetParam();
+    const auto result = runProgram(kProgram, c.args, ProgramOptions{dir.path(), {}});
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_NE((result.out + result.err).find(c.printedPart), std::string::npos) << result.out << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "zavtest.html")) << "only a run writes a report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalProgramExit,
+                         ::testing::Values(ExitCase{{"--help"}, 0, "Usage: sondrik"},
+                                           ExitCase{{"--version"}, 0, "sondrik 0."},
+                                           ExitCase{{"--run", "--bogus"}, 2, "unknown argument '--bogus'"},
+                                           ExitCase{{"--run", "--tests", "nosuch"}, 2, "unknown test 'nosuch'"}));
+
+} // namespace
