@@ -4,8 +4,7 @@
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
-#include "platform/CancelSignal.h"
-#include "platform/Services.h"
+#include "platform/posix/PosixServices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +56,7 @@ int main(int argc, char** argv)
         break;
     }
 
-    platform::CancelSignal cancel;
-    const platform::Services services{cancel};
-    const InterruptHandler interrupts(cancel);
-    return runInTerminal(commandLine, services, terminalOutput());
+    const platform::PosixServices platform;
+    const InterruptHandler interrupts(platform.services().cancel);
+    return runInTerminal(commandLine, platform.services(), terminalOutput());
 }
