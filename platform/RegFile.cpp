@@ -418,6 +418,14 @@ const RegFile::Values* RegFile::values(std::string_view keyId) const
     return key == keys_.end() ? nullptr : &key->second.values;
 }
 
+std::vector<std::string> RegFile::keyIds() const
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, key] : keys_)
+        ids.push_back(id);
+    return ids;
+}
+
 RegFile::Edit RegFile::createKey(std::string_view path, std::string& keyId)
 {
     if (!isValidKeyPath(path))
@@ -526,8 +534,11 @@ void RegFile::insertAfter(std::size_t line, const std::vector<std::string>& text
 void RegFile::appendSection(std::string_view path, const std::vector<std::string>& texts)
 {
     std::vector<std::string> section;
-    if (!lines_.empty() && !trimLeft(lines_.back().text).empty())
-        section.emplace_back(); // a blank line between sections, as exports have
+    // A blank line between sections, as exports have; but not after a dangling continuation
+    // backslash, which would read the blank line as the rest of its data.
+    const std::string_view last = lines_.empty() ? std::string_view() : trimRight(lines_.back().text);
+    if (!last.empty() && !last.ends_with('\\'))
+        section.emplace_back();
     section.push_back("[" + std::string(kOurRoot) + (path.empty() ? "" : "\\") + std::string(path) + "]");
     section.insert(section.end(), texts.begin(), texts.end());
     if (lines_.empty()) {

@@ -46,6 +46,8 @@ public:
     std::optional<std::string> findKey(std::string_view path) const;
     // The values of a key found with findKey; none when it is not there.
     const Values* values(std::string_view keyId) const;
+    // Every key the file holds, by identity.
+    std::vector<std::string> keyIds() const;
 
     // Creates the key and the missing keys of its path; `keyId` receives its identity.
     Edit createKey(std::string_view path, std::string& keyId);

@@ -200,6 +200,17 @@ TEST_F(RegistryWrite, ALastLineWithoutLineEndGetsOneBeforeANewSection)
     EXPECT_EQ(readFile(store), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"X\"=\"x\"\n\n[HKEY_LOCAL_MACHINE\\B]\n\"Y\"=\"y\"\n");
 }
 
+TEST_F(RegistryWrite, ADanglingContinuationAtTheEndStaysUnread)
+{
+    // A blank line after it would complete it; the new section follows it directly instead.
+    writeFile(store, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"X\"=\"x\"\n\"D\"=hex:01,\\");
+    ASSERT_EQ(setString("B", "Y", "y"), platform::kErrorSuccess);
+    EXPECT_EQ(readFile(store),
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"X\"=\"x\"\n\"D\"=hex:01,\\\n[HKEY_LOCAL_MACHINE\\B]\n\"Y\"=\"y\"\n");
+    EXPECT_EQ(readValue(registry, "A", "D"), std::nullopt);
+    EXPECT_EQ(readValue(registry, "A", "X"), sz("x"));
+}
+
 TEST_F(RegistryWrite, AKeyHeldUnderWow6432NodeIsWrittenThere)
 {
     const std::string before = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Zav]\n";
