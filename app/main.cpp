@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         break;
     }
 
-    const platform::PosixServices platform;
-    const InterruptHandler interrupts(platform.services().cancel);
-    return runInTerminal(commandLine, platform.services(), terminalOutput());
+    const platform::PosixServices posix;
+    const InterruptHandler interrupts(posix.services().cancel);
+    return runInTerminal(commandLine, posix.services(), terminalOutput());
 }
