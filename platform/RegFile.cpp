@@ -3,7 +3,6 @@
 #include "platform/RegistryCodes.h"
 #include "platform/Utf16.h"
 
-#include <array>
 #include <cstdio>
 
 namespace platform {
@@ -12,8 +11,6 @@ namespace {
 constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kVersion4Header = "REGEDIT4";
 constexpr std::string_view kOurRoot = "HKEY_LOCAL_MACHINE";
-constexpr std::array<std::string_view, 6> kOtherRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_USERS",
-                                                         "HKEY_CURRENT_CONFIG", "HKEY_PERFORMANCE_DATA", "HKEY_DYN_DATA"};
 constexpr std::string_view kSoftware = "software\\";
 constexpr std::string_view kWow6432Node = "wow6432node";
 // Hex data is wrapped as the registry editor wraps it, so that a long value stays readable.
