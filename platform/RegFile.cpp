@@ -522,9 +522,11 @@ void RegFile::replaceLines(std::size_t first, std::size_t count, const std::vect
 
 void RegFile::insertAfter(std::size_t line, const std::vector<std::string>& texts)
 {
-    const std::string feed = encodeLine("\n");
-    if (!lines_[line].raw.ends_with(feed))
-        lines_[line].raw += encodeLine(newline_); // the last line had no line end
+    // The last line may have no line end. It gets one that leaves its text as it was: after a
+    // carriage return a plain line feed would join it into a CR LF and change the line.
+    Line& before = lines_[line];
+    if (!before.raw.ends_with(encodeLine("\n")))
+        before.raw += encodeLine(before.raw.ends_with(encodeLine("\r")) ? "\r\n" : newline_);
     replaceLines(line + 1, 0, texts);
 }
 
@@ -554,8 +556,9 @@ std::vector<std::string> RegFile::renderValue(std::string_view name, const RegVa
     }
     char number[16];
     if (value.type == kRegDword && value.data.size() == 4) {
-        const std::uint32_t dword = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                                    (static_cast<std::uint32_t>(value.data[3]) << 24);
+        std::uint32_t dword = 0;
+        for (int i = 3; i >= 0; --i)
+            dword = (dword << 8) | value.data[static_cast<std::size_t>(i)];
         std::snprintf(number, sizeof number, "%08x", dword);
         return {head + "dword:" + number};
     }

@@ -200,6 +200,17 @@ TEST_F(RegistryWrite, ALastLineWithoutLineEndGetsOneBeforeANewSection)
     EXPECT_EQ(readFile(store), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"X\"=\"x\"\n\n[HKEY_LOCAL_MACHINE\\B]\n\"Y\"=\"y\"\n");
 }
 
+TEST_F(RegistryWrite, ALastLineEndingInACarriageReturnKeepsItsMeaning)
+{
+    // Found by fuzzing: a plain line feed after it would make "00\r" a CR LF line, and the
+    // unreadable value below a value that replaces the one before it.
+    const std::string before = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"D\"=dword:0000001f\n\"D\"=dword:00\r";
+    writeFile(store, before);
+    ASSERT_EQ(setString("B", "Y", "y"), platform::kErrorSuccess);
+    EXPECT_EQ(readFile(store), before + "\r\n\n[HKEY_LOCAL_MACHINE\\B]\n\"Y\"=\"y\"\n");
+    EXPECT_EQ(readValue(registry, "A", "D"), (ReadValue{platform::kRegDword, bytes({0x1f, 0, 0, 0})}));
+}
+
 TEST_F(RegistryWrite, ADanglingContinuationAtTheEndStaysUnread)
 {
     // A blank line after it would complete it; the new section follows it directly instead.
