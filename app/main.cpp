@@ -6,6 +6,9 @@
 #include "app/terminal/TerminalRunner.h"
 #include "platform/CancelSignal.h"
 #include "platform/Services.h"
+#if SONDRIK_DESKTOP
+#include "app/desktop/DesktopProgram.h"
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,8 @@ int main(int argc, char** argv)
         testKeys.push_back(kind.key);
 
     const CommandLine commandLine = parseCommandLine(args, testKeys);
+    platform::CancelSignal cancel;
+    const platform::Services services{cancel};
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
         std::cout << usageText(testKeys);
@@ -51,14 +56,16 @@ int main(int argc, char** argv)
         std::cerr << "sondrik: " << commandLine.error << "\nTry 'sondrik --help'.\n";
         return kExitUsage;
     case CommandLine::Mode::Desktop:
+#if SONDRIK_DESKTOP
+        return runDesktop(argc, argv, services, std::cerr);
+#else
         std::cerr << "sondrik: this build has no desktop program; 'sondrik --run' runs the tests in the terminal\n";
         return kExitUsage;
+#endif
     case CommandLine::Mode::Run:
         break;
     }
 
-    platform::CancelSignal cancel;
-    const platform::Services services{cancel};
     const InterruptHandler interrupts(cancel);
     return runInTerminal(commandLine, services, terminalOutput());
 }
