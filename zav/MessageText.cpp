@@ -2,6 +2,7 @@
 
 #include "zav/TextUtil.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,22 +21,35 @@ char* put(char* out, std::string_view s)
     return out + s.size();
 }
 
+// Line ends and the NUL, found by one table lookup per byte: lines are short, too short for a
+// vectorised search to pay off.
+constexpr auto lineEnds = [] {
+    std::array<bool, 256> ends{};
+    ends['\0'] = ends['\n'] = ends['\r'] = true;
+    return ends;
+}();
+
+bool isBlankOrLineEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 std::size_t readLineView(const char* text, std::size_t position, std::string_view& line)
 {
-    std::size_t start = position;
-    for (std::size_t at = position;; ++at) {
-        const char c = text[at];
-        if (c != '\0' && c != '\n' && c != '\r')
-            continue;
-        line = trimView(std::string_view(text + start, at - start));
-        if (c == '\0')
-            return at;
-        if (!line.empty())
-            return at + 1;
-        // Only blanks so far: the line goes on after this line end. Counting it from here gives
-        // the same trimmed line as counting from position, without scanning the blanks again.
-        start = at + 1;
-    }
+    // Blank lines are skipped, and a line is trimmed: so every blank and line end before the
+    // first other character belongs to no line, and the line runs from there to the next line
+    // end or the NUL.
+    std::size_t begin = position;
+    while (isBlankOrLineEnd(text[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (!lineEnds[static_cast<unsigned char>(text[end])])
+        ++end;
+    const std::size_t next = text[end] == '\0' ? end : end + 1;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    line = std::string_view(text + begin, end - begin);
+    return next;
 }
 
 std::size_t readNameValueView(const char* text, std::size_t position, std::string_view& name,

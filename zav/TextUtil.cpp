@@ -1,49 +1,53 @@
 #include "zav/TextUtil.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace zav {
 
 namespace {
 
-bool isTrimmed(char c)
+// Lowers the capitals among eight bytes at once, since names and addresses are short. In each
+// byte, adding 0x80 - 'A' to its low seven bits sets the top bit when they are 'A' or above,
+// adding 0x80 - 'Z' - 1 when they are above 'Z'; neither sum carries into the next byte. A capital
+// is a byte with the first top bit and not the second, and no top bit of its own.
+std::uint64_t lowerWord(std::uint64_t word)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    constexpr std::uint64_t eachByte = 0x0101010101010101;
+    const std::uint64_t low = word & (0x7F * eachByte);
+    const std::uint64_t fromA = low + (0x80 - 'A') * eachByte;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * eachByte;
+    const std::uint64_t capitals = fromA & ~pastZ & ~word & (0x80 * eachByte);
+    return word | capitals >> 2; // each capital's top bit moved to its 0x20 bit
 }
 
 } // namespace
 
+void lowerInPlace(std::string& s) noexcept
+{
+    char* bytes = s.data();
+    const std::size_t size = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word = lowerWord(word);
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        bytes[i] = lowerByte(bytes[i]);
+}
+
 std::string toLower(std::string_view s)
 {
     std::string lower(s);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
+    lowerInPlace(lower);
     return lower;
-}
-
-std::string_view trimView(std::string_view s)
-{
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && isTrimmed(s[begin]))
-        ++begin;
-    while (end > begin && isTrimmed(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
 }
 
 std::string trim(std::string_view s)
 {
     return std::string(trimView(s));
-}
-
-bool splitAtView(std::string_view s, char separator, std::string_view& left, std::string_view& right)
-{
-    const std::size_t at = s.find(separator);
-    if (at == std::string_view::npos)
-        return false;
-    left = trimView(s.substr(0, at));
-    right = trimView(s.substr(at + 1));
-    return true;
 }
 
 bool splitAt(std::string_view s, char separator, std::string& left, std::string& right)

@@ -2,9 +2,14 @@
 
 #include "zav/TextUtil.h"
 
+#include <array>
+
 namespace zav {
 
 namespace {
+
+// Heartbeats and most replies carry four items or fewer; room for them saves regrowing the list.
+constexpr std::size_t typicalItemCount = 4;
 
 bool hasLengthWithin(std::string_view s, std::size_t low, std::size_t high)
 {
@@ -65,10 +70,16 @@ void zavMsg::invalidateText() noexcept
 bool zavMsg::setMsgType(std::string_view type)
 {
     invalidateText();
-    std::string lower = toLower(type);
+    static_assert(msgTypeCommand.size() == msgTypeTrigger.size() && msgTypeStatus.size() == msgTypeTrigger.size());
+    if (type.size() != msgTypeTrigger.size())
+        return false;
+    std::array<char, msgTypeTrigger.size()> lowered;
+    for (std::size_t i = 0; i < lowered.size(); ++i)
+        lowered[i] = lowerByte(type[i]);
+    const std::string_view lower(lowered.data(), lowered.size());
     if (lower != msgTypeTrigger && lower != msgTypeCommand && lower != msgTypeStatus)
         return false;
-    msgType = std::move(lower);
+    msgType.assign(lower);
     return true;
 }
 
@@ -86,20 +97,18 @@ bool zavMsg::setSource(std::string_view address)
     invalidateText();
     if (!isValidAddress(address))
         return false;
-    source = toLower(address);
+    source.assign(address);
+    lowerInPlace(source);
     return true;
 }
 
 bool zavMsg::setTarget(std::string_view address)
 {
     invalidateText();
-    if (address == wildcardTarget) {
-        target = wildcardTarget;
-        return true;
-    }
-    if (!isValidAddress(address))
+    if (address != wildcardTarget && !isValidAddress(address))
         return false;
-    target = toLower(address);
+    target.assign(address); // "*" stays itself
+    lowerInPlace(target);
     return true;
 }
 
@@ -108,7 +117,8 @@ bool zavMsg::setSchemaClass(std::string_view schemaClassName)
     invalidateText();
     if (!hasLengthWithin(schemaClassName, 1, 8))
         return false;
-    schemaClass = toLower(schemaClassName);
+    schemaClass.assign(schemaClassName);
+    lowerInPlace(schemaClass);
     return true;
 }
 
@@ -117,7 +127,8 @@ bool zavMsg::setSchemaType(std::string_view schemaTypeName)
     invalidateText();
     if (!hasLengthWithin(schemaTypeName, 1, 8))
         return false;
-    schemaType = toLower(schemaTypeName);
+    schemaType.assign(schemaTypeName);
+    lowerInPlace(schemaType);
     return true;
 }
 
@@ -126,8 +137,11 @@ void zavMsg::addValue(std::string_view name, std::string_view value, char separa
     invalidateText();
     const std::string lowerName = toLower(name);
     zavMsgItem* item = findLowerCased(lowerName);
-    if (!item)
+    if (!item) {
+        if (items.empty())
+            items.reserve(typicalItemCount);
         item = items.emplace_back(std::make_unique<zavMsgItem>(lowerName)).get();
+    }
     item->addValue(value, separator);
 }
 

@@ -18,6 +18,18 @@ TEST(ToLower, LowersOnlyTheAsciiCapitals)
     EXPECT_EQ(zav::toLower("A\0B"s), "a\0b"s);
 }
 
+TEST(ToLower, ChangesNoOtherOfThe256ByteValues)
+{
+    std::string every(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        every[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    const std::string lower = zav::toLower(every);
+    ASSERT_EQ(lower.size(), 256u);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(static_cast<unsigned char>(lower[static_cast<std::size_t>(b)]), b >= 'A' && b <= 'Z' ? b + 32 : b)
+            << "byte " << b;
+}
+
 struct TrimCase {
     std::string input;
     std::string expected;
