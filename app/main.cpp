@@ -5,6 +5,9 @@
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
 #include "platform/posix/PosixServices.h"
+#if SONDRIK_DESKTOP
+#include "app/desktop/DesktopProgram.h"
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,8 @@ int main(int argc, char** argv)
         testKeys.push_back(kind.key);
 
     const CommandLine commandLine = parseCommandLine(args, testKeys);
+    const platform::PosixServices posix;
+    const platform::Services& services = posix.services();
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
         std::cout << usageText(testKeys);
@@ -50,13 +55,16 @@ int main(int argc, char** argv)
         std::cerr << "sondrik: " << commandLine.error << "\nTry 'sondrik --help'.\n";
         return kExitUsage;
     case CommandLine::Mode::Desktop:
+#if SONDRIK_DESKTOP
+        return runDesktop(argc, argv, services, std::cerr);
+#else
         std::cerr << "sondrik: this build has no desktop program; 'sondrik --run' runs the tests in the terminal\n";
         return kExitUsage;
+#endif
     case CommandLine::Mode::Run:
         break;
     }
 
-    const platform::PosixServices posix;
-    const InterruptHandler interrupts(posix.services().cancel);
-    return runInTerminal(commandLine, posix.services(), terminalOutput());
+    const InterruptHandler interrupts(services.cancel);
+    return runInTerminal(commandLine, services, terminalOutput());
 }

@@ -16,7 +16,7 @@ if(SONDRIK_FUZZ)
     message(FATAL_ERROR "SONDRIK_FUZZ needs clang (configure with CXX=clang++ CC=clang)")
   endif()
   # Instrument the whole core for coverage; the fuzz targets add -fsanitize=fuzzer at link time.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -1,0 +1,43 @@
+#include "app/desktop/CSondrikApp.h"
+
+#include "app/desktop/CSondrikDlg.h"
+
+#include <QFont>
+
+#include <cstdlib>
+#include <ostream>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSandboxVariable = "QTWEBENGINE_DISABLE_SANDBOX";
+
+} // namespace
+
+void CSondrikApp::prepareProcess(std::ostream& err)
+{
+    if (::geteuid() == 0 && std::getenv(kSandboxVariable) == nullptr) {
+        ::setenv(kSandboxVariable, "1", 1);
+        err << "sondrik: running as root, so the report view runs without its sandbox\n";
+    }
+    // The web view shares its graphics context with the windows that host it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+CSondrikApp::CSondrikApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Where settings of the application would live; it keeps none.
+    setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    // The layouts are drawn for "MS Shell Dlg" 8 pt. Where that family is missing, an Arial-metric
+    // font keeps their texts within the controls, which are sized for it.
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"),
+                               {QStringLiteral("Tahoma"), QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+}
+
+bool CSondrikApp::initInstance(const platform::Services& services, std::span<const TestKind> catalog)
+{
+    CSondrikDlg dialog(services, catalog);
+    dialog.exec(); // its result is not used
+    return false;
+}

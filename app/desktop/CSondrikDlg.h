@@ -1,0 +1,55 @@
+// The test-selection dialog: four check boxes that choose the tests, Run Tests, Select All, Select
+// None and Exit. It owns the tests, each bound to its check box, from its initialisation until its
+// window goes.
+#pragma once
+
+#include "app/runner/TestCatalog.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Ui {
+class SondrikDlg;
+}
+namespace platform {
+struct Services;
+}
+class QCheckBox;
+class QtCheckBox;
+class zavTest;
+
+class CSondrikDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // The tests come from `catalog`, each bound by its key to its check box.
+    explicit CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog = testCatalog(),
+                         QWidget* parent = nullptr);
+    ~CSondrikDlg() override;
+
+    // Ends the dialog; its tests are destroyed before the modal call returns.
+    void done(int result) override;
+
+private:
+    // The check boxes in their order: Network Settings, Hub, Firewall, Scan for Zav Applications.
+    std::array<QCheckBox*, 4> checkBoxes() const;
+    void initialise(std::span<const TestKind> catalog);
+    void createEventLog();
+    void createTests(std::span<const TestKind> catalog);
+    void destroyTests();
+
+    void runTests();
+    void selectAll();
+    void selectNone();
+    void setAll(bool checked);
+
+    const platform::Services& services_;
+    std::unique_ptr<Ui::SondrikDlg> ui_;
+    // The tests refer to these, so they are declared first and outlive the tests.
+    std::array<std::unique_ptr<QtCheckBox>, 4> boundBoxes_;
+    std::vector<std::unique_ptr<zavTest>> tests_;
+};
