@@ -6,6 +6,7 @@
 #include "app/terminal/TerminalRunner.h"
 #include "platform/CancelSignal.h"
 #include "platform/Services.h"
+#include "platform/posix/PosixProcessLauncher.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,8 @@ int main(int argc, char** argv)
     }
 
     platform::CancelSignal cancel;
-    const platform::Services services{cancel};
+    platform::PosixProcessLauncher launcher;
+    const platform::Services services{cancel, launcher};
     const InterruptHandler interrupts(cancel);
     return runInTerminal(commandLine, services, terminalOutput());
 }
