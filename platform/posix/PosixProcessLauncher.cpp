@@ -96,8 +96,8 @@ ProcessOutcome stop(pid_t child, ProcessEnd why)
     ProcessOutcome outcome;
     if (collect(child, WNOHANG, outcome) != ChildState::Running)
         return outcome; // it ended on its own just in time
-    if (::kill(-child, SIGKILL) != 0)
-        ::kill(child, SIGKILL); // never wait below for a child that nothing killed
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL); // in case it left its group: the wait below must never block
     collect(child, 0, outcome);
     return {why, -1};
 }
