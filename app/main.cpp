@@ -9,6 +9,7 @@
 #if SONDRIK_DESKTOP
 #include "app/desktop/DesktopProgram.h"
 #endif
+#include "platform/posix/PosixProcessLauncher.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
 
     const CommandLine commandLine = parseCommandLine(args, testKeys);
     platform::CancelSignal cancel;
-    const platform::Services services{cancel};
+    platform::PosixProcessLauncher launcher;
+    const platform::Services services{cancel, launcher};
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
         std::cout << usageText(testKeys);

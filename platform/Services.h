@@ -6,10 +6,13 @@
 namespace platform {
 
 class CancelSignal;
+class ProcessLauncher;
 
 struct Services {
     // Raised to end the run that is in progress; every wait inside a run watches it.
     CancelSignal& cancel;
+    // Runs helper programs (the port lister) to their end, bounded in time and cancellable.
+    ProcessLauncher& launcher;
 };
 
 } // namespace platform
