@@ -7,12 +7,15 @@ namespace platform {
 
 class CancelSignal;
 class HostAddresses;
+class ProcessLauncher;
 class Registry;
 class SocketLibrary;
 
 struct Services {
     // Raised to end the run that is in progress; every wait inside a run watches it.
     CancelSignal& cancel;
+    // Runs helper programs (the port lister) to their end, bounded in time and cancellable.
+    ProcessLauncher& launcher;
     // HKEY_LOCAL_MACHINE: the Zav settings, and the event source registration.
     Registry& registry;
     // WSAStartup and WSACleanup.

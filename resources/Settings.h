@@ -2,6 +2,7 @@
 // They live together here so that a packager changes them in one place.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // As macros too, because the text table joins them to its literals at compile time.
@@ -17,5 +18,12 @@ inline constexpr std::string_view updateSiteAddress = SONDRIK_UPDATE_SITE_ADDRES
 inline constexpr std::string_view hubInstallerAddress = SONDRIK_HUB_INSTALLER_ADDRESS;
 // The sibling product's page; ends text 167.
 inline constexpr std::string_view merrowPageAddress = SONDRIK_MERROW_PAGE_ADDRESS;
+
+// The port-listing program that names the holder of a port. It is installed with sondrik, as
+// <prefix>/libexec/sondrik/portlist beside <prefix>/bin/sondrik (the build tree has the same
+// layout), and found from the running program's own file, whatever the working directory.
+std::string portListerPath();
+// Where the lister lies for a program file at `programPath`.
+std::string portListerPathFor(const std::string& programPath);
 
 } // namespace settings

@@ -15,4 +15,4 @@ if [[ ${#args[@]} -eq 0 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; th
   echo "No display: running the tests in the terminal (sondrik --run)." >&2
   args=(--run)
 fi
-exec scripts/isolated.sh "$build/app/sondrik" "${args[@]}"
+exec scripts/isolated.sh "$build/bin/sondrik" "${args[@]}"

@@ -16,7 +16,7 @@ std::uint32_t ipv4(std::string_view dotted)
 
 TestServices::TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses)
     : registry(storeFile.string()), hostAddresses(std::move(addresses)),
-      services_{cancel, registry, sockets, hostAddresses}
+      services_{cancel, launcher, registry, sockets, hostAddresses}
 {
 }
 

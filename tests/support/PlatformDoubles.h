@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SocketLibrary.h"
 #include "platform/posix/FileRegistry.h"
+#include "platform/posix/PosixProcessLauncher.h"
 
 #include <filesystem>
 #include <optional>
@@ -62,7 +63,8 @@ private:
 // An address in network byte order from its dotted text, for address lists in tests.
 std::uint32_t ipv4(std::string_view dotted);
 
-// A Services bundle for tests: the real registry store at `storeFile`, the doubles above.
+// A Services bundle for tests: the real registry store at `storeFile`, the real launcher, the
+// doubles above.
 class TestServices {
 public:
     explicit TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses = {});
@@ -72,6 +74,7 @@ public:
     const platform::Services& services() const { return services_; }
 
     platform::CancelSignal cancel;
+    platform::PosixProcessLauncher launcher;
     platform::FileRegistry registry;
     ScriptedSocketLibrary sockets;
     FixedHostAddresses hostAddresses;

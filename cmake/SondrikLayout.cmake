@@ -1,0 +1,15 @@
+# Where the programs lie. sondrik finds its helper programs relative to its own file, so the build
+# tree uses the same layout as an installation: <root>/bin/sondrik, <root>/libexec/sondrik/<helper>.
+
+set(SONDRIK_BUILD_BINDIR "${CMAKE_BINARY_DIR}/bin")
+set(SONDRIK_BUILD_LIBEXECDIR "${CMAKE_BINARY_DIR}/libexec/sondrik")
+set(SONDRIK_INSTALL_LIBEXECDIR "${CMAKE_INSTALL_LIBEXECDIR}/sondrik")
+
+# The port lister relative to the folder of the sondrik program.
+file(RELATIVE_PATH SONDRIK_PORT_LISTER_FROM_BINDIR
+     "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBEXECDIR}/sondrik/portlist")
+file(RELATIVE_PATH _sondrik_build_relative "${SONDRIK_BUILD_BINDIR}" "${SONDRIK_BUILD_LIBEXECDIR}/portlist")
+if(NOT SONDRIK_PORT_LISTER_FROM_BINDIR STREQUAL _sondrik_build_relative)
+  message(WARNING "With these install folders the port lister lies at ${SONDRIK_PORT_LISTER_FROM_BINDIR} from "
+                  "the program: the build tree's sondrik finds it only once installed.")
+endif()

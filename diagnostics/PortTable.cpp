@@ -1,0 +1,133 @@
+#include "diagnostics/PortTable.h"
+
+#include "platform/InputFile.h"
+#include "platform/PrivateFolder.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/Services.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view kListFile = "ports.txt";
+
+// atol as the lister's readers have always used it: leading white space, an optional sign, the
+// digits up to the first other character; 0 without digits. A value beyond the 32-bit range is
+// held at its limit, as strtol does, where atol itself would be undefined.
+std::int32_t numberFromText(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
+    if (negative)
+        return static_cast<std::int32_t>(-magnitude);
+    return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
+}
+
+std::uint16_t low16Bits(std::int32_t value)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xffffu);
+}
+
+const std::string kNoText;
+
+} // namespace
+
+std::size_t readColumn(std::string_view line, std::size_t start, std::string& destination)
+{
+    if (start >= line.size()) {
+        destination.clear();
+        return line.size();
+    }
+    const std::size_t tab = line.find('\t', start);
+    if (tab == std::string_view::npos) {
+        destination.assign(line.substr(start));
+        return line.size();
+    }
+    destination.assign(line.substr(start, tab - start));
+    return tab + 1;
+}
+
+PortTableRow::PortTableRow(std::string_view line)
+{
+    std::size_t start = 0;
+    std::string numeric;
+    for (int column = 1; column <= kColumnCount; ++column) {
+        switch (column) {
+        case 2:
+            start = readColumn(line, start, numeric);
+            processId_ = numberFromText(numeric);
+            break;
+        case 4:
+            start = readColumn(line, start, numeric);
+            localPort_ = low16Bits(numberFromText(numeric));
+            break;
+        case 7:
+            start = readColumn(line, start, numeric);
+            remotePort_ = low16Bits(numberFromText(numeric));
+            break;
+        default:
+            start = readColumn(line, start, texts_[static_cast<std::size_t>(column - 1)]);
+            break;
+        }
+    }
+}
+
+const std::string& PortTableRow::text(int column) const
+{
+    if (column < 1 || column > kColumnCount)
+        return kNoText;
+    return texts_[static_cast<std::size_t>(column - 1)];
+}
+
+PortTable PortTable::fromText(std::string_view text)
+{
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    PortTable table;
+    std::size_t lineStart = 0;
+    for (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
+         lineFeed = text.find('\n', lineStart)) {
+        table.rows_.emplace_back(text.substr(lineStart, lineFeed + 1 - lineStart));
+        lineStart = lineFeed + 1;
+    }
+    return table;
+}
+
+const PortTableRow* PortTable::rowAt(std::size_t index) const
+{
+    return index < rows_.size() ? &rows_[index] : nullptr;
+}
+
+std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::ProcessLauncher& launcher,
+                                       const platform::CancelSignal& cancel, std::chrono::milliseconds timeLimit)
+{
+    // A folder of our own, so that no ports.txt of the user's is overwritten and no stale one is read.
+    const platform::PrivateFolder folder("sondrik-ports-");
+    if (!folder.isCreated())
+        return std::nullopt;
+    const platform::ProcessRequest request{toolPath, {"cports.exe", "/stab", std::string(kListFile)}, folder.path(),
+                                           timeLimit};
+    const platform::ProcessOutcome outcome = launcher.run(request, cancel);
+    if (outcome.end != platform::ProcessEnd::Exited || outcome.exitStatus != 0)
+        return std::nullopt;
+    const std::optional<std::string> bytes = platform::readInputFile(folder.path() + "/" + std::string(kListFile));
+    if (!bytes)
+        return std::nullopt;
+    return PortTable::fromText(*bytes);
+}
+
+std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services)
+{
+    return loadPortTable(toolPath, services.launcher, services.cancel);
+}
