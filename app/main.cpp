@@ -4,12 +4,10 @@
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
-#include "platform/CancelSignal.h"
-#include "platform/Services.h"
+#include "platform/posix/PosixServices.h"
 #if SONDRIK_DESKTOP
 #include "app/desktop/DesktopProgram.h"
 #endif
-#include "platform/posix/PosixProcessLauncher.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +42,8 @@ int main(int argc, char** argv)
         testKeys.push_back(kind.key);
 
     const CommandLine commandLine = parseCommandLine(args, testKeys);
-    platform::CancelSignal cancel;
-    platform::PosixProcessLauncher launcher;
-    const platform::Services services{cancel, launcher};
+    const platform::PosixServices posix;
+    const platform::Services& services = posix.services();
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
         std::cout << usageText(testKeys);
@@ -68,6 +65,6 @@ int main(int argc, char** argv)
         break;
     }
 
-    const InterruptHandler interrupts(cancel);
+    const InterruptHandler interrupts(services.cancel);
     return runInTerminal(commandLine, services, terminalOutput());
 }

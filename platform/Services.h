@@ -1,18 +1,27 @@
 // The bundle of platform services that a test run uses, made once at start-up and handed down.
-// Front ends build it with the POSIX implementations; tests build it with their own store file,
-// address list or socket-library double.
+// Front ends build it with the POSIX implementations (platform/posix/PosixServices.h); tests build
+// it with their own store file, address list or socket-library double.
 #pragma once
 
 namespace platform {
 
 class CancelSignal;
+class HostAddresses;
 class ProcessLauncher;
+class Registry;
+class SocketLibrary;
 
 struct Services {
     // Raised to end the run that is in progress; every wait inside a run watches it.
     CancelSignal& cancel;
     // Runs helper programs (the port lister) to their end, bounded in time and cancellable.
     ProcessLauncher& launcher;
+    // HKEY_LOCAL_MACHINE: the Zav settings, and the event source registration.
+    Registry& registry;
+    // WSAStartup and WSACleanup.
+    SocketLibrary& sockets;
+    // This PC's IPv4 addresses.
+    HostAddresses& hostAddresses;
 };
 
 } // namespace platform

@@ -2,13 +2,13 @@
 #include "app/desktop/CBrowser.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikDlg.h"
-#include "platform/CancelSignal.h"
 #include "platform/Services.h"
 #include "resources/Settings.h"
 
 #include "Controls.h"
 #include "GuiTestMain.h"
 #include "ModalWindows.h"
+#include "PlatformDoubles.h"
 #include "ScriptedCatalog.h"
 #include "TempDir.h"
 #include "WebPage.h"
@@ -78,8 +78,9 @@ class ReportWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    platform::CancelSignal cancel_;
-    const platform::Services services_{cancel_};
+    TempDir storeDir_; // no store file: an empty registry
+    testing_support::TestServices platform_{storeDir_ / "registry.reg"};
+    const platform::Services& services_ = platform_.services();
     std::optional<TempDir> dir_;
     std::optional<ScopedWorkingDirectory> workingDirectory_;
     std::vector<TestKind> catalog_;

@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
+#include "PlatformDoubles.h"
 #include "StandInLister.h"
 #include "TempDir.h"
 
@@ -135,7 +136,8 @@ TEST_F(LoadPortTable, CancelEndsAHungListerAtOnce)
 
 TEST_F(LoadPortTable, TakesTheLauncherAndCancelSignalFromTheServices)
 {
-    const platform::Services services{cancel, launcher};
+    testing_support::TestServices others(tools / "registry.reg");
+    const platform::Services services{cancel, launcher, others.registry, others.sockets, others.hostAddresses};
     EXPECT_TRUE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());
     cancel.raise();
     EXPECT_FALSE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());

@@ -1,0 +1,57 @@
+// The registry, HKEY_LOCAL_MACHINE only, with the operations our callers make and the outcomes they
+// rely on. Key paths and value names compare without regard to case. Results are Windows error
+// codes (platform/RegistryCodes.h). Strings travel as 8-bit bytes, as the "A" calls give them.
+#pragma once
+
+#include "platform/RegistryCodes.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+// What a query of one value gives: on success the type code and the size of the data in bytes.
+// A missing value gives kErrorFileNotFound; a buffer too small for the data gives kErrorMoreData
+// with the size it would need.
+struct ValueQuery {
+    std::uint32_t error = kErrorSuccess;
+    std::uint32_t type = kRegNone;
+    std::uint32_t size = 0;
+};
+
+// An open key. Destroying it closes it (RegCloseKey).
+class RegistryKey {
+public:
+    virtual ~RegistryKey() = default;
+
+    // RegQueryValueExA without a buffer: the type and the size of the data.
+    virtual ValueQuery queryValueSize(std::string_view name) const = 0;
+    // RegQueryValueExA with a buffer: copies the data into `buffer` and never past its end. Data
+    // stored without a terminating zero byte is given as it is, without one.
+    virtual ValueQuery queryValue(std::string_view name, std::span<std::uint8_t> buffer) const = 0;
+    // RegSetValueExA: kErrorSuccess once the value is stored; the key must have been created
+    // (or opened with kKeySetValue).
+    virtual std::uint32_t setValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) = 0;
+};
+
+// A key, or why it could not be opened (error is then nonzero and key empty).
+struct OpenedKey {
+    std::unique_ptr<RegistryKey> key;
+    std::uint32_t error = kErrorSuccess;
+};
+
+class Registry {
+public:
+    virtual ~Registry() = default;
+
+    // RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, access): kErrorFileNotFound for a missing
+    // key, kErrorAccessDenied when the store cannot be read. The empty path is the root.
+    virtual OpenedKey openKey(std::string_view subKey, std::uint32_t access) = 0;
+    // RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey): opens the key for writing, creating it and the
+    // missing keys of its path; kErrorAccessDenied without the right to write the store.
+    virtual OpenedKey createKey(std::string_view subKey) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,33 @@
+// The platform services of this system, made once at start-up: the registry store that
+// ZAV_REGISTRY names (else /etc/zav/registry.reg), BSD sockets, the interface addresses, the
+// child-process launcher and the cancel signal of the run. The front ends hand services() down to
+// every test.
+#pragma once
+
+#include "platform/CancelSignal.h"
+#include "platform/Services.h"
+#include "platform/posix/FileRegistry.h"
+#include "platform/posix/PosixHostAddresses.h"
+#include "platform/posix/PosixProcessLauncher.h"
+#include "platform/posix/PosixSocketLibrary.h"
+
+namespace platform {
+
+class PosixServices {
+public:
+    PosixServices();
+    PosixServices(const PosixServices&) = delete;
+    PosixServices& operator=(const PosixServices&) = delete;
+
+    const Services& services() const { return services_; }
+
+private:
+    CancelSignal cancel_;
+    PosixProcessLauncher launcher_;
+    FileRegistry registry_;
+    PosixSocketLibrary sockets_;
+    PosixHostAddresses hostAddresses_;
+    Services services_;
+};
+
+} // namespace platform
