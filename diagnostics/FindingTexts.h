@@ -1,4 +1,4 @@
-// The numbers of the texts that the network settings test reports (resources/TextTable.cpp),
+// The numbers of the texts that the network settings and hub tests report (resources/TextTable.cpp),
 // and the advice pages their "More Info" links open, beside the report.
 #pragma once
 
@@ -40,6 +40,15 @@ inline constexpr int kListenOnNotOfThisPc = 158;
 inline constexpr int kAddressesOfThisPc = 160;
 inline constexpr int kUseStaticAddresses = 161;
 
+// Hub.
+inline constexpr int kHubHeading = 162;
+inline constexpr int kNoHub = 163;
+inline constexpr int kDownload = 164;
+inline constexpr int kHubPortHolderIs = 165;
+inline constexpr int kHubPortHolderAdvice = 166;
+inline constexpr int kOldMerrow = 167;
+inline constexpr int kHubPortHolderHidden = 190;
+
 } // namespace finding_text
 
 namespace advice_page {
@@ -47,5 +56,6 @@ namespace advice_page {
 inline constexpr std::string_view kBroadcast = ".\\broadcast.html";
 inline constexpr std::string_view kListenOn = ".\\listenon.html";
 inline constexpr std::string_view kListenTo = ".\\listento.html";
+inline constexpr std::string_view kHub = ".\\hub.html";
 
 } // namespace advice_page

@@ -1,5 +1,6 @@
 #include "app/runner/TestCatalog.h"
 
+#include "diagnostics/zavTestHub.h"
 #include "diagnostics/zavTestSettings.h"
 #include "report/zavTest.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<zavTest> make(const CheckBox& checkBox, const platform::Services
 // Network settings, hub, firewall, application scan: each test is added here in its place.
 const std::array kCatalog{
     TestKind{"settings", "Network Settings", &make<zavTestSettings>},
+    TestKind{"hub", "Hub", &make<zavTestHub>},
 };
 
 } // namespace
