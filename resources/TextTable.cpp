@@ -61,6 +61,8 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     {178, "Scan for Zav Applications"},
     {179, "Source: "},
     {180, "Check that your firewall is not blocking Zav applications, and set it to allow traffic on UDP and TCP port 3865."},
+    // Our own additions. 181 to 189 are taken by another finding's texts.
+    {190, "The name of this application could not be found, because it runs under another user account.  Run these tests as an administrator (root) to see its name."},
 });
 
 constexpr bool sortedAndUnique()

@@ -1,13 +1,24 @@
 #include "app/runner/TestCatalog.h"
 
+#include "diagnostics/zavTestHub.h"
+#include "diagnostics/zavTestSettings.h"
 #include "report/zavTest.h"
 
 #include <array>
 
 namespace {
 
+template <typename Test>
+std::unique_ptr<zavTest> make(const CheckBox& checkBox, const platform::Services& services)
+{
+    return std::make_unique<Test>(checkBox, services);
+}
+
 // Network settings, hub, firewall, application scan: each test is added here in its place.
-const std::array<TestKind, 0> kCatalog{};
+const std::array kCatalog{
+    TestKind{"settings", "Network Settings", &make<zavTestSettings>},
+    TestKind{"hub", "Hub", &make<zavTestHub>},
+};
 
 } // namespace
 

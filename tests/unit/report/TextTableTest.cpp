@@ -63,4 +63,11 @@ TEST(TextTable, SiteAddressesEndTheirTexts)
                              "and install the latest version from " + std::string(settings::merrowPageAddress) + ".");
 }
 
+// Texts of findings the original program did not have.
+TEST(TextTable, AddedFindingTexts)
+{
+    EXPECT_EQ(loadText(190), "The name of this application could not be found, because it runs under another user "
+                             "account.  Run these tests as an administrator (root) to see its name.");
+}
+
 } // namespace

@@ -1,0 +1,116 @@
+#include "diagnostics/zavTestHub.h"
+
+#include "diagnostics/FindingTexts.h"
+#include "diagnostics/HubPortProbe.h"
+#include "diagnostics/Ipv4Text.h"
+#include "diagnostics/LocalAddresses.h"
+#include "diagnostics/PortTable.h"
+#include "diagnostics/SocketLibraryUse.h"
+#include "diagnostics/StringValue.h"
+#include "diagnostics/ZavNetwork.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "resources/Settings.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+namespace {
+
+using Kind = ReportEntryKind;
+namespace text = finding_text;
+
+// How Merrow's old versions with a built-in hub show up in the port list.
+constexpr std::string_view kMerrowFileName = "merrow.exe";
+constexpr std::string_view kMerrowApplicationName = "merrow";
+constexpr std::string_view kUdp = "UDP";
+
+// Whole texts, with the letters A to Z and a to z taken as equal and every other byte as itself.
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool isOldMerrow(const PortTableRow& row)
+{
+    return equalsIgnoringCase(row.processName(), kMerrowFileName) ||
+           equalsIgnoringCase(row.applicationName(), kMerrowApplicationName);
+}
+
+} // namespace
+
+zavTestHub::zavTestHub(const CheckBox& checkBox, const platform::Services& services, std::string portListerPath)
+    : zavTest(checkBox), services_(services), portListerPath_(std::move(portListerPath))
+{
+}
+
+zavTestHub::zavTestHub(const CheckBox& checkBox, const platform::Services& services)
+    : zavTestHub(checkBox, services, settings::portListerPath())
+{
+}
+
+zavTestHub::~zavTestHub() = default;
+
+bool zavTestHub::run()
+{
+    if (!isSelected())
+        return false;
+    addEntry(Kind::Heading, text::kHubHeading, false);
+    addLink(text::kMoreInfo, advice_page::kHub, false);
+
+    // Without socket library 2.2 nothing can be probed; the settings test names the fault.
+    const SocketLibraryUse sockets(services_.sockets);
+    if (!sockets.started() || !sockets.grantedRequiredVersion())
+        return true;
+
+    findLocalAddresses(services_.hostAddresses, localAddresses_);
+    HubPortProbe probe;
+    if (probe.bind(chooseProbeAddress(), zav_network::kHubPort)) {
+        addEntry(Kind::Error, text::kNoHub, false);
+        addLink(text::kDownload, settings::hubInstallerAddress, false);
+        return true;
+    }
+
+    // Any failure of the bind counts as a held port. Without a list no holder is named.
+    const std::optional<PortTable> table = loadPortTable(portListerPath_, services_);
+    return table && reportHolders(*table);
+}
+
+// Where Zav applications of this PC listen: the ListenOn address when it is one of this PC's,
+// else every address. Nothing is reported here; the settings test judges the value.
+std::uint32_t zavTestHub::chooseProbeAddress() const
+{
+    const std::uint32_t anyAddress = htonl(INADDR_ANY);
+    const platform::OpenedKey opened = services_.registry.openKey(zav_network::kSettingsKey, platform::kKeyRead);
+    if (!opened.key)
+        return anyAddress;
+    const StringValue listenOn = readStringValue(*opened.key, zav_network::kListenOnAddressValue);
+    if (listenOn.state != StringValue::State::String || listenOn.text == zav_network::kAnyLocal)
+        return anyAddress;
+    const auto address = addressFromText(listenOn.text);
+    if (!address || std::find(localAddresses_.begin(), localAddresses_.end(), *address) == localAddresses_.end())
+        return anyAddress;
+    return *address;
+}
+
+bool zavTestHub::reportHolders(const PortTable& table)
+{
+    for (std::size_t i = 0; i < table.rowCount(); ++i) {
+        const PortTableRow& row = *table.rowAt(i);
+        if (row.localPort() != zav_network::kHubPort || row.protocol() != kUdp)
+            continue; // a TCP socket on the hub port, say, is no hub
+        addEntryWithText(Kind::Info, text::kHubPortHolderIs, row.applicationName(), false);
+        if (row.applicationName().empty())
+            // The lister may not see another user's processes: say why no name follows.
+            addEntry(Kind::Info, text::kHubPortHolderHidden, false);
+        if (isOldMerrow(row)) {
+            addEntry(Kind::Error, text::kOldMerrow, true);
+            return true;
+        }
+        addEntry(Kind::Warning, text::kHubPortHolderAdvice, true);
+    }
+    return false;
+}

@@ -1,0 +1,198 @@
+#include "diagnostics/zavTestSettings.h"
+
+#include "diagnostics/FindingTexts.h"
+#include "diagnostics/Ipv4Text.h"
+#include "diagnostics/LocalAddresses.h"
+#include "diagnostics/SocketLibraryUse.h"
+#include "diagnostics/ZavNetwork.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+
+#include <algorithm>
+
+namespace {
+
+using Kind = ReportEntryKind;
+using State = StringValue::State;
+namespace text = finding_text;
+
+// The ListenTo text cut at every comma; the pieces are taken as they are, untrimmed, and those
+// that do not convert are dropped. Duplicates stay.
+std::vector<std::uint32_t> listenToAddresses(std::string_view list)
+{
+    std::vector<std::uint32_t> addresses;
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        if (const auto address = addressFromText(list.substr(0, comma)))
+            addresses.push_back(*address);
+        if (comma == std::string_view::npos)
+            return addresses;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+zavTestSettings::zavTestSettings(const CheckBox& checkBox, const platform::Services& services)
+    : zavTest(checkBox), services_(services)
+{
+}
+
+zavTestSettings::~zavTestSettings() = default;
+
+bool zavTestSettings::run()
+{
+    if (!isSelected())
+        return false;
+    stop_ = false;
+    addEntry(Kind::Heading, text::kSettingsHeading, false);
+    addEntry(Kind::Info, text::kChangeSettingsHow, false);
+    addEntry(Kind::SubHeading, text::kSocketLibraryHeading, false);
+
+    const SocketLibraryUse sockets(services_.sockets);
+    if (!sockets.started()) {
+        addEntry(Kind::Error, text::kNoSocketLibrary, false);
+        return true;
+    }
+    if (!sockets.grantedRequiredVersion()) {
+        addEntry(Kind::Error, text::kSocketLibraryTooOld, false);
+        return true;
+    }
+    addEntry(Kind::Info, text::kSocketLibraryCompatible, false);
+    addEntry(Kind::Info, text::kTestPassed, false);
+
+    findLocalAddresses(services_.hostAddresses, localAddresses_);
+
+    const platform::OpenedKey opened = services_.registry.openKey(zav_network::kSettingsKey, platform::kKeyRead);
+    if (!opened.key) {
+        reportMissingKey();
+        return stop_;
+    }
+    const platform::RegistryKey& key = *opened.key;
+
+    addEntry(Kind::SubHeading, text::kBroadcastHeading, false);
+    addLink(text::kMoreInfo, advice_page::kBroadcast, false);
+    judgeBroadcastAddress(readStringValue(key, zav_network::kBroadcastAddressValue));
+
+    addEntry(Kind::SubHeading, text::kListenOnHeading, false);
+    addLink(text::kMoreInfo, advice_page::kListenOn, false);
+    judgeListenOnAddress(readStringValue(key, zav_network::kListenOnAddressValue));
+
+    listLocalAddresses();
+
+    addEntry(Kind::SubHeading, text::kListenToHeading, false);
+    addLink(text::kMoreInfo, advice_page::kListenTo, false);
+    judgeListenToAddresses(readStringValue(key, zav_network::kListenToAddressesValue));
+    return stop_;
+}
+
+void zavTestSettings::addError(int textNumber, bool lineBreak)
+{
+    addEntry(Kind::Error, textNumber, lineBreak);
+    stop_ = true;
+}
+
+// Without the key every value is missing: the verdicts for missing values, with no links and no
+// address list.
+void zavTestSettings::reportMissingKey()
+{
+    addEntry(Kind::SubHeading, text::kBroadcastHeading, false);
+    addEntry(Kind::Warning, text::kBroadcastMissing, false);
+    addEntry(Kind::SubHeading, text::kListenOnHeading, false);
+    judgeListenOnAddress(StringValue{});
+    addEntry(Kind::SubHeading, text::kListenToHeading, false);
+    addEntry(Kind::Warning, text::kListenToMissing, false);
+}
+
+void zavTestSettings::judgeBroadcastAddress(const StringValue& value)
+{
+    switch (value.state) {
+    case State::Absent:
+        addEntry(Kind::Warning, text::kBroadcastMissing, false);
+        return;
+    case State::NotAString:
+        addError(text::kBroadcastNotAString);
+        return;
+    case State::String:
+        break;
+    }
+    addEntryWithText(Kind::Info, text::kBroadcastIs, value.text, false);
+    if (addressFromText(value.text))
+        addEntry(Kind::Warning, text::kBroadcastNotRecommended, false); // a subnet's broadcast address, say
+    else if (value.text == zav_network::kAllOnesBroadcast)
+        addEntry(Kind::Info, text::kTestPassed, false);
+    else
+        addError(text::kBroadcastInvalid);
+}
+
+void zavTestSettings::judgeListenOnAddress(const StringValue& value)
+{
+    const bool severalAddresses = localAddresses_.size() >= 2;
+    switch (value.state) {
+    case State::Absent:
+        // With several addresses and no ListenOn address every message arrives once per address.
+        if (severalAddresses)
+            addError(text::kListenOnNeededForSeveralAddresses);
+        else
+            addEntry(Kind::Warning, text::kListenOnMissingOneAddress, false);
+        return;
+    case State::NotAString:
+        addError(text::kListenOnNotAString);
+        return;
+    case State::String:
+        break;
+    }
+    addEntryWithText(Kind::Info, text::kListenOnIs, value.text, false);
+    if (value.text == zav_network::kAnyLocal) {
+        if (severalAddresses)
+            addEntry(Kind::Warning, text::kListenOnNeededForSeveralAddresses, false);
+        else
+            addEntry(Kind::Info, text::kTestPassed, false);
+        return;
+    }
+    const auto address = addressFromText(value.text);
+    if (address && std::find(localAddresses_.begin(), localAddresses_.end(), *address) != localAddresses_.end())
+        addEntry(Kind::Info, text::kTestPassed, false);
+    else
+        addError(text::kListenOnNotOfThisPc);
+}
+
+void zavTestSettings::listLocalAddresses()
+{
+    addEntry(Kind::Info, text::kAddressesOfThisPc, true);
+    for (const std::uint32_t address : localAddresses_)
+        addEntryWithText(Kind::Info, text::kIndent, dottedAddress(address), false);
+    addEntry(Kind::Warning, text::kUseStaticAddresses, true);
+}
+
+void zavTestSettings::judgeListenToAddresses(const StringValue& value)
+{
+    switch (value.state) {
+    case State::Absent:
+        addEntry(Kind::Warning, text::kListenToMissing, false);
+        return;
+    case State::NotAString:
+        addError(text::kListenToInvalid);
+        return;
+    case State::String:
+        break;
+    }
+    if (value.text == zav_network::kAny) {
+        addEntry(Kind::Warning, text::kListenToAny, false);
+        return;
+    }
+    const std::vector<std::uint32_t> addresses = listenToAddresses(value.text);
+    if (addresses.empty()) {
+        addError(text::kListenToInvalid);
+        return;
+    }
+    addEntry(Kind::Info, text::kTestPassed, false);
+    if (addresses.size() == 1) {
+        addEntryWithText(Kind::Info, text::kListenToIs, dottedAddress(addresses.front()), true);
+    } else {
+        addEntry(Kind::Info, text::kListenToAre, true);
+        for (const std::uint32_t address : addresses)
+            addEntryWithText(Kind::Info, text::kIndent, dottedAddress(address), false);
+    }
+    addEntry(Kind::Warning, text::kListenToOthersIgnored, true);
+}
