@@ -8,6 +8,9 @@ namespace {
 
 platform::CancelSignal* gCancel = nullptr;
 
+// SA_RESETHAND is an unsigned constant; sa_flags is an int.
+constexpr int kRunOnce = static_cast<int>(SA_RESETHAND);
+
 extern "C" void onInterrupt(int)
 {
     if (gCancel != nullptr)
@@ -29,8 +32,8 @@ InterruptHandler::InterruptHandler(platform::CancelSignal& cancel)
 {
     gCancel = &cancel;
     // SA_RESETHAND: the handler runs once; the next signal takes the default action.
-    install(SIGINT, onInterrupt, SA_RESETHAND);
-    install(SIGTERM, onInterrupt, SA_RESETHAND);
+    install(SIGINT, onInterrupt, kRunOnce);
+    install(SIGTERM, onInterrupt, kRunOnce);
 }
 
 InterruptHandler::~InterruptHandler()
