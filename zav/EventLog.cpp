@@ -24,8 +24,9 @@ std::optional<std::string> ownProgramPath()
     return path.string();
 }
 
-// The registration that lets the event viewer of a Windows PC show our events; here it is kept
-// for the same tools and does no harm. Stops at the first refusal, silently.
+// Records which file describes the source's events and which types it writes, where the event
+// viewer of Windows looks for them. Stops at the first refusal, silently: without the right to
+// write the store the program still runs and still reports.
 void registerEventSource(std::string_view sourceName, platform::Registry& registry)
 {
     const platform::OpenedKey created = registry.createKey(std::string(eventSourceKeyPrefix) + std::string(sourceName));
@@ -77,7 +78,8 @@ void createEventLog(std::string_view sourceName, bool registerSource, platform::
                     platform::Registry& registry)
 {
     if (theEventLog == nullptr)
-        theEventLog = new EventLog(sourceName, registerSource, systemLog, registry); // never deleted: it lives as long as the process
+        // Never deleted: reports may come until the process ends.
+        theEventLog = new EventLog(sourceName, registerSource, systemLog, registry);
 }
 
 void createEventLog(std::string_view sourceName, bool registerSource, const platform::Services& services)

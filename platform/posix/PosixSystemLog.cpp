@@ -19,6 +19,20 @@ bool isSocket(const char* path)
     return ::stat(path, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// The syslog(3) priority of an event type, without the facility.
+int syslogPriority(std::uint16_t type)
+{
+    switch (type) {
+    case kEventError:
+    case kEventAuditFailure:
+        return LOG_ERR;
+    case kEventWarning:
+        return LOG_WARNING;
+    default:
+        return LOG_INFO;
+    }
+}
+
 // The texts as one message, one per line, each up to its first zero byte.
 std::string joinTexts(std::span<const std::string_view> texts)
 {
@@ -78,19 +92,6 @@ private:
 };
 
 } // namespace
-
-int syslogPriority(std::uint16_t type)
-{
-    switch (type) {
-    case kEventError:
-    case kEventAuditFailure:
-        return LOG_ERR;
-    case kEventWarning:
-        return LOG_WARNING;
-    default:
-        return LOG_INFO;
-    }
-}
 
 std::unique_ptr<EventSource> PosixSystemLog::openSource(std::string_view name)
 {

@@ -21,7 +21,4 @@ public:
     std::unique_ptr<EventSource> openSource(std::string_view name) override;
 };
 
-// The syslog(3) priority of an event type, without the facility.
-int syslogPriority(std::uint16_t type);
-
 } // namespace platform

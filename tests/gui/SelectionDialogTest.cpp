@@ -238,9 +238,9 @@ private slots:
         QCOMPARE(platform_.systemLog.sourcesOpened(), std::vector<std::string>{"sondrik"});
 
         constexpr std::string_view key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\sondrik";
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
         const auto messageFile = registry_test::readValue(platform_.registry, key, "EventMessageFile");
-        QVERIFY(messageFile == (registry_test::ReadValue{platform::kRegExpandSz,
-                                                         std::filesystem::read_symlink("/proc/self/exe").string() + '\0'}));
+        QVERIFY(messageFile == (registry_test::ReadValue{platform::kRegExpandSz, program + '\0'}));
         const auto types = registry_test::readValue(platform_.registry, key, "TypesSupported");
         QVERIFY(types == (registry_test::ReadValue{platform::kRegDword, std::string("\x17\0\0\0", 4)}));
 

@@ -188,8 +188,8 @@ TEST(UnreadableStore, ReportsAccessDeniedInBothViewsAndKeepsTheDefaults)
         zav::NetworkSettings settings;
         zav::readNetworkSettings(settings, services.registry);
         const bool defaults = fieldsOf(settings) == Read{};
-        const bool reported =
-            services.systemLog.events() == std::vector{errorEvent(openFailure("SOFTWARE\\Zav", "00000005", "00000005"))};
+        const LoggedEvent denied = errorEvent(openFailure("SOFTWARE\\Zav", "00000005", "00000005"));
+        const bool reported = services.systemLog.events() == std::vector{denied};
         return defaults && reported ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
