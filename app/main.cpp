@@ -5,6 +5,7 @@
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
 #include "platform/posix/PosixServices.h"
+#include "zav/EventLog.h"
 #if SONDRIK_DESKTOP
 #include "app/desktop/DesktopProgram.h"
 #endif
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
         break;
     }
 
+    // The event source, registered, as the dialog makes it when it opens: the messaging library
+    // reports to the system log in this mode too.
+    zav::createEventLog("sondrik", true, services);
     const InterruptHandler interrupts(services.cancel);
     return runInTerminal(commandLine, services, terminalOutput());
 }

@@ -1,6 +1,6 @@
 // The bundle of platform services that a test run uses, made once at start-up and handed down.
 // Front ends build it with the POSIX implementations (platform/posix/PosixServices.h); tests build
-// it with their own store file, address list or socket-library double.
+// it with their own store file, address list, socket-library or system-log double.
 #pragma once
 
 namespace platform {
@@ -10,6 +10,7 @@ class HostAddresses;
 class ProcessLauncher;
 class Registry;
 class SocketLibrary;
+class SystemLog;
 
 struct Services {
     // Raised to end the run that is in progress; every wait inside a run watches it.
@@ -22,6 +23,8 @@ struct Services {
     SocketLibrary& sockets;
     // This PC's IPv4 addresses.
     HostAddresses& hostAddresses;
+    // Where the messaging library's events go: the journal, syslog, or nowhere.
+    SystemLog& systemLog;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "app/runner/TestRun.h"
 #include "platform/Services.h"
 #include "report/zavTest.h"
+#include "zav/EventLog.h"
 #include "ui_SondrikDlg.h"
 
 #include <QMessageBox>
@@ -58,7 +59,10 @@ void CSondrikDlg::initialise(std::span<const TestKind> catalog)
 
 // The program's event log, source "sondrik" with its registration, made once per process before any
 // test exists, so that the tests' transports can report to it.
-void CSondrikDlg::createEventLog() {}
+void CSondrikDlg::createEventLog()
+{
+    zav::createEventLog("sondrik", true, services_);
+}
 
 void CSondrikDlg::createTests(std::span<const TestKind> catalog)
 {

@@ -4,7 +4,7 @@ namespace platform {
 
 PosixServices::PosixServices()
     : registry_(FileRegistry::pathFromEnvironment()),
-      services_{cancel_, launcher_, registry_, sockets_, hostAddresses_}
+      services_{cancel_, launcher_, registry_, sockets_, hostAddresses_, systemLog_}
 {
 }
 

@@ -1,7 +1,7 @@
 // The platform services of this system, made once at start-up: the registry store that
 // ZAV_REGISTRY names (else /etc/zav/registry.reg), BSD sockets, the interface addresses, the
-// child-process launcher and the cancel signal of the run. The front ends hand services() down to
-// every test.
+// child-process launcher, the cancel signal of the run and the system log. The front ends hand
+// services() down to every test.
 #pragma once
 
 #include "platform/CancelSignal.h"
@@ -10,6 +10,7 @@
 #include "platform/posix/PosixHostAddresses.h"
 #include "platform/posix/PosixProcessLauncher.h"
 #include "platform/posix/PosixSocketLibrary.h"
+#include "platform/posix/PosixSystemLog.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ private:
     FileRegistry registry_;
     PosixSocketLibrary sockets_;
     PosixHostAddresses hostAddresses_;
+    PosixSystemLog systemLog_;
     Services services_;
 };
 

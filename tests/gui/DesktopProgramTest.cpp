@@ -65,9 +65,12 @@ private slots:
         TempDir dir;
         QProcess program;
         program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+        // The dialog registers the event source: in a store of the test's own, not the machine's.
+        const QString store = QString::fromStdString((dir / "registry.reg").string());
         program.setProcessEnvironment(environment({QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("DISPLAY"),
                                                    QStringLiteral("WAYLAND_DISPLAY")},
-                                                  {QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
+                                                  {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                                   QStringLiteral("ZAV_REGISTRY=") + store}));
         program.start(kProgram, {});
         QVERIFY(program.waitForStarted());
         QByteArray err;

@@ -3,6 +3,8 @@
 #include "app/desktop/CSondrikDlg.h"
 #include "app/desktop/CReportDialog.h"
 #include "platform/Services.h"
+#include "tests/unit/platform/RegistryStoreFiles.h"
+#include "zav/EventLog.h"
 
 #include "Controls.h"
 #include "GuiTestMain.h"
@@ -222,6 +224,29 @@ private slots:
         QCOMPARE(tabs, (std::vector<int>{kRunTests, kExit, kNetworkSettings, kHub, kFirewall, kApps, kSelectAll,
                                          kSelectNone, kRunTests}));
         QCOMPARE(script().destroyed, allKeys());
+    }
+
+    // Before its tests exist the dialog makes the process's event log, source "sondrik", registered in
+    // the store; a dialog made after it leaves it as it is.
+    void initialisingMakesTheRegisteredEventLogOnce()
+    {
+        { CSondrikDlg first(services_, catalog_); }
+        zav::EventLog* const made = zav::theEventLog;
+        QVERIFY(made != nullptr);
+        { CSondrikDlg second(services_, catalog_); }
+        QCOMPARE(zav::theEventLog, made);
+        QCOMPARE(platform_.systemLog.sourcesOpened(), std::vector<std::string>{"sondrik"});
+
+        constexpr std::string_view key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\sondrik";
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        const auto messageFile = registry_test::readValue(platform_.registry, key, "EventMessageFile");
+        QVERIFY(messageFile == (registry_test::ReadValue{platform::kRegExpandSz, program + '\0'}));
+        const auto types = registry_test::readValue(platform_.registry, key, "TypesSupported");
+        QVERIFY(types == (registry_test::ReadValue{platform::kRegDword, std::string("\x17\0\0\0", 4)}));
+
+        QVERIFY(made->reportError("Unable to create socket"));
+        QVERIFY(platform_.systemLog.events().back() ==
+                (testing_support::LoggedEvent{"sondrik", platform::kEventError, 1000, {"Unable to create socket"}}));
     }
 
     void selectAllAndSelectNoneSetTheFourInOrder()

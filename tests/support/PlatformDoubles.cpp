@@ -1,10 +1,53 @@
 #include "PlatformDoubles.h"
 
 #include <arpa/inet.h>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace testing_support {
+
+void PrintTo(const LoggedEvent& event, std::ostream* out)
+{
+    *out << "source \"" << event.source << "\", type " << event.type << ", ID " << event.eventId << ", texts";
+    for (const std::string& text : event.texts)
+        *out << " \"" << text << '"';
+}
+
+namespace {
+
+class RecordingSource final : public platform::EventSource {
+public:
+    RecordingSource(std::string name, std::function<bool(LoggedEvent)> record)
+        : name_(std::move(name)), record_(std::move(record))
+    {
+    }
+    bool report(std::uint16_t type, std::uint32_t eventId, std::span<const std::string_view> texts) override
+    {
+        return record_(LoggedEvent{name_, type, eventId, std::vector<std::string>(texts.begin(), texts.end())});
+    }
+
+private:
+    std::string name_;
+    std::function<bool(LoggedEvent)> record_;
+};
+
+} // namespace
+
+RecordingSystemLog::RecordingSystemLog() : state_(std::make_shared<State>()) {}
+
+std::unique_ptr<platform::EventSource> RecordingSystemLog::openSource(std::string_view name)
+{
+    state_->sourcesOpened.emplace_back(name);
+    if (!state_->available)
+        return nullptr;
+    return std::make_unique<RecordingSource>(std::string(name), [state = state_](LoggedEvent event) {
+        if (!state->accepting)
+            return false;
+        state->events.push_back(std::move(event));
+        return true;
+    });
+}
 
 std::uint32_t ipv4(std::string_view dotted)
 {
@@ -16,7 +59,7 @@ std::uint32_t ipv4(std::string_view dotted)
 
 TestServices::TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses)
     : registry(storeFile.string()), hostAddresses(std::move(addresses)),
-      services_{cancel, launcher, registry, sockets, hostAddresses}
+      services_{cancel, launcher, registry, sockets, hostAddresses, systemLog}
 {
 }
 

@@ -1,17 +1,22 @@
 // Stand-ins for the platform services that a test cannot stage for real: a socket library that
-// grants another version or fails, and a PC with any list of addresses. TestServices bundles
-// them with a real registry store file of the test's choosing.
+// grants another version or fails, a PC with any list of addresses, and a system log that keeps
+// the events it is given. TestServices bundles them with a real registry store file of the test's
+// choosing.
 #pragma once
 
 #include "platform/CancelSignal.h"
 #include "platform/HostAddresses.h"
 #include "platform/Services.h"
 #include "platform/SocketLibrary.h"
+#include "platform/SystemLog.h"
 #include "platform/posix/FileRegistry.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,11 +65,49 @@ private:
     std::vector<std::uint32_t> addresses_;
 };
 
+// One event as a source wrote it.
+struct LoggedEvent {
+    std::string source;
+    std::uint16_t type = 0;
+    std::uint32_t eventId = 0;
+    std::vector<std::string> texts;
+    bool operator==(const LoggedEvent&) const = default;
+};
+void PrintTo(const LoggedEvent& event, std::ostream* out);
+
+// A system log that keeps every event in memory. Its sources share that memory, so a source that
+// outlives the log (the process's event log does) stays safe to write to.
+class RecordingSystemLog final : public platform::SystemLog {
+public:
+    RecordingSystemLog();
+
+    // Whether openSource gives a source; false stands for a system without a log.
+    void setAvailable(bool available) { state_->available = available; }
+    // Whether sources take events; false stands for a log that refuses them.
+    void setAccepting(bool accepting) { state_->accepting = accepting; }
+
+    std::unique_ptr<platform::EventSource> openSource(std::string_view name) override;
+
+    // The names of the sources opened, in order.
+    const std::vector<std::string>& sourcesOpened() const { return state_->sourcesOpened; }
+    // The events taken, in order.
+    const std::vector<LoggedEvent>& events() const { return state_->events; }
+
+private:
+    struct State {
+        bool available = true;
+        bool accepting = true;
+        std::vector<std::string> sourcesOpened;
+        std::vector<LoggedEvent> events;
+    };
+    std::shared_ptr<State> state_;
+};
+
 // An address in network byte order from its dotted text, for address lists in tests.
 std::uint32_t ipv4(std::string_view dotted);
 
 // A Services bundle for tests: the real registry store at `storeFile`, the real launcher, the
-// doubles above.
+// doubles above (the system log records).
 class TestServices {
 public:
     explicit TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses = {});
@@ -78,6 +121,7 @@ public:
     platform::FileRegistry registry;
     ScriptedSocketLibrary sockets;
     FixedHostAddresses hostAddresses;
+    RecordingSystemLog systemLog;
 
 private:
     platform::Services services_;

@@ -137,7 +137,8 @@ TEST_F(LoadPortTable, CancelEndsAHungListerAtOnce)
 TEST_F(LoadPortTable, TakesTheLauncherAndCancelSignalFromTheServices)
 {
     testing_support::TestServices others(tools / "registry.reg");
-    const platform::Services services{cancel, launcher, others.registry, others.sockets, others.hostAddresses};
+    const platform::Services services{cancel, launcher, others.registry, others.sockets, others.hostAddresses,
+                                      others.systemLog};
     EXPECT_TRUE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());
     cancel.raise();
     EXPECT_FALSE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());

@@ -1,0 +1,75 @@
+// The Zav network settings of this PC, as the transport reads them: the string values
+// BroadcastAddress, ListenOnAddress and ListenToAddress under HKEY_LOCAL_MACHINE\SOFTWARE\Zav,
+// which other tools write and we only read, and this PC's own addresses. Addresses are IPv4 in
+// network byte order, as inet_addr gives them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class HostAddresses;
+class Registry;
+class RegistryKey;
+} // namespace platform
+
+namespace zav {
+
+inline constexpr std::string_view zavSettingsKey = "SOFTWARE\\Zav";
+inline constexpr std::string_view broadcastAddressValue = "BroadcastAddress";
+inline constexpr std::string_view listenOnAddressValue = "ListenOnAddress";
+// The transport's name for the sender list: singular, unlike the settings test's ListenToAddresses.
+inline constexpr std::string_view listenToAddressValue = "ListenToAddress";
+inline constexpr std::string_view anyLocalKeyword = "ANY_LOCAL"; // ListenOnAddress: any local address
+inline constexpr std::string_view anyKeyword = "ANY";            // ListenToAddress: every sender
+inline constexpr std::string_view loopbackText = "127.0.0.1";
+inline constexpr std::uint32_t addressNone = 0xFFFFFFFF; // INADDR_NONE, and 255.255.255.255 alike
+
+// What the transport works with; each field starts at its default.
+struct NetworkSettings {
+    // Where every message is sent.
+    std::uint32_t broadcastAddress = addressNone;
+    // The local address both sockets bind to; 0 for any local address.
+    std::uint32_t listenOnAddress = 0;
+    // Whether received datagrams are filtered by sender.
+    bool listenToActive = false;
+    // The senders accepted while the filter applies, in the order configured; may be empty, and
+    // then every datagram is dropped.
+    std::vector<std::uint32_t> listenToAddresses;
+    // The address our heartbeats advertise in their "remote-ip" item.
+    std::string remoteIp = std::string(loopbackText);
+    // This PC's own addresses, refilled by collectHostAddresses.
+    std::vector<std::uint32_t> hostAddresses;
+};
+
+// inet_addr: the address of dotted text, octal and hex parts included; addressNone for text that
+// is not an address, and for "255.255.255.255", which therefore counts as not an address.
+std::uint32_t addressOf(std::string_view text);
+// inet_ntoa: the dotted text of an address.
+std::string dottedAddress(std::uint32_t address);
+
+// Opens `path` for reading, in the 32-bit view first, then without it. When both fail, reports an
+// error event with the path and both error codes (if the event log exists) and gives none.
+std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& registry, std::string_view path);
+
+// The text of a REG_SZ value up to its first zero byte (or its end); none when the value is
+// missing, cannot be read or is of any other type.
+std::optional<std::string> queryStringValue(const platform::RegistryKey& key, std::string_view name);
+
+// Fills broadcastAddress, listenOnAddress, remoteIp, listenToActive and listenToAddresses of
+// settings that hold their defaults from the values under SOFTWARE\Zav. What is missing, not a
+// string or not usable keeps its default, silently; a key that cannot be opened leaves them all.
+void readNetworkSettings(NetworkSettings& settings, platform::Registry& registry);
+
+// Refills hostAddresses with this PC's addresses; true when it holds at least one.
+bool collectHostAddresses(NetworkSettings& settings, const platform::HostAddresses& host);
+
+// The address our heartbeats advertise when no ListenOn address is set: this PC's first address
+// other than 127.0.0.1, else 127.0.0.1. Refills hostAddresses on the way.
+void chooseRemoteIp(NetworkSettings& settings, const platform::HostAddresses& host);
+
+} // namespace zav
