@@ -2,15 +2,15 @@
 
 #include "diagnostics/FindingTexts.h"
 #include "diagnostics/HubPortProbe.h"
-#include "diagnostics/Ipv4Text.h"
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/PortTable.h"
 #include "diagnostics/SocketLibraryUse.h"
 #include "diagnostics/StringValue.h"
-#include "diagnostics/ZavNetwork.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "resources/Settings.h"
+#include "zav/Ipv4Address.h"
+#include "zav/ZavNetwork.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -68,7 +68,7 @@ bool zavTestHub::run()
 
     findLocalAddresses(services_.hostAddresses, localAddresses_);
     HubPortProbe probe;
-    if (probe.bind(chooseProbeAddress(), zav_network::kHubPort)) {
+    if (probe.bind(chooseProbeAddress(), zav::hubPort)) {
         addEntry(Kind::Error, text::kNoHub, false);
         addLink(text::kDownload, settings::hubInstallerAddress, false);
         return true;
@@ -84,13 +84,13 @@ bool zavTestHub::run()
 std::uint32_t zavTestHub::chooseProbeAddress() const
 {
     const std::uint32_t anyAddress = htonl(INADDR_ANY);
-    const platform::OpenedKey opened = services_.registry.openKey(zav_network::kSettingsKey, platform::kKeyRead);
+    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, platform::kKeyRead);
     if (!opened.key)
         return anyAddress;
-    const StringValue listenOn = readStringValue(*opened.key, zav_network::kListenOnAddressValue);
-    if (listenOn.state != StringValue::State::String || listenOn.text == zav_network::kAnyLocal)
+    const StringValue listenOn = readStringValue(*opened.key, zav::listenOnAddressValue);
+    if (listenOn.state != StringValue::State::String || listenOn.text == zav::anyLocalKeyword)
         return anyAddress;
-    const auto address = addressFromText(listenOn.text);
+    const auto address = zav::convertedAddress(listenOn.text);
     if (!address || std::find(localAddresses_.begin(), localAddresses_.end(), *address) == localAddresses_.end())
         return anyAddress;
     return *address;
@@ -100,7 +100,7 @@ bool zavTestHub::reportHolders(const PortTable& table)
 {
     for (std::size_t i = 0; i < table.rowCount(); ++i) {
         const PortTableRow& row = *table.rowAt(i);
-        if (row.localPort() != zav_network::kHubPort || row.protocol() != kUdp)
+        if (row.localPort() != zav::hubPort || row.protocol() != kUdp)
             continue; // a TCP socket on the hub port, say, is no hub
         addEntryWithText(Kind::Info, text::kHubPortHolderIs, row.applicationName(), false);
         if (row.applicationName().empty())

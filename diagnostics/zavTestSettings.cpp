@@ -1,12 +1,12 @@
 #include "diagnostics/zavTestSettings.h"
 
 #include "diagnostics/FindingTexts.h"
-#include "diagnostics/Ipv4Text.h"
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/SocketLibraryUse.h"
-#include "diagnostics/ZavNetwork.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "zav/Ipv4Address.h"
+#include "zav/ZavNetwork.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ std::vector<std::uint32_t> listenToAddresses(std::string_view list)
     std::vector<std::uint32_t> addresses;
     for (;;) {
         const std::size_t comma = list.find(',');
-        if (const auto address = addressFromText(list.substr(0, comma)))
+        if (const auto address = zav::convertedAddress(list.substr(0, comma)))
             addresses.push_back(*address);
         if (comma == std::string_view::npos)
             return addresses;
@@ -63,7 +63,7 @@ bool zavTestSettings::run()
 
     findLocalAddresses(services_.hostAddresses, localAddresses_);
 
-    const platform::OpenedKey opened = services_.registry.openKey(zav_network::kSettingsKey, platform::kKeyRead);
+    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, platform::kKeyRead);
     if (!opened.key) {
         reportMissingKey();
         return stop_;
@@ -72,17 +72,17 @@ bool zavTestSettings::run()
 
     addEntry(Kind::SubHeading, text::kBroadcastHeading, false);
     addLink(text::kMoreInfo, advice_page::kBroadcast, false);
-    judgeBroadcastAddress(readStringValue(key, zav_network::kBroadcastAddressValue));
+    judgeBroadcastAddress(readStringValue(key, zav::broadcastAddressValue));
 
     addEntry(Kind::SubHeading, text::kListenOnHeading, false);
     addLink(text::kMoreInfo, advice_page::kListenOn, false);
-    judgeListenOnAddress(readStringValue(key, zav_network::kListenOnAddressValue));
+    judgeListenOnAddress(readStringValue(key, zav::listenOnAddressValue));
 
     listLocalAddresses();
 
     addEntry(Kind::SubHeading, text::kListenToHeading, false);
     addLink(text::kMoreInfo, advice_page::kListenTo, false);
-    judgeListenToAddresses(readStringValue(key, zav_network::kListenToAddressesValue));
+    judgeListenToAddresses(readStringValue(key, zav::listenToAddressesValue));
     return stop_;
 }
 
@@ -117,9 +117,9 @@ void zavTestSettings::judgeBroadcastAddress(const StringValue& value)
         break;
     }
     addEntryWithText(Kind::Info, text::kBroadcastIs, value.text, false);
-    if (addressFromText(value.text))
+    if (zav::convertedAddress(value.text))
         addEntry(Kind::Warning, text::kBroadcastNotRecommended, false); // a subnet's broadcast address, say
-    else if (value.text == zav_network::kAllOnesBroadcast)
+    else if (value.text == zav::allOnesBroadcastText)
         addEntry(Kind::Info, text::kTestPassed, false);
     else
         addError(text::kBroadcastInvalid);
@@ -143,14 +143,14 @@ void zavTestSettings::judgeListenOnAddress(const StringValue& value)
         break;
     }
     addEntryWithText(Kind::Info, text::kListenOnIs, value.text, false);
-    if (value.text == zav_network::kAnyLocal) {
+    if (value.text == zav::anyLocalKeyword) {
         if (severalAddresses)
             addEntry(Kind::Warning, text::kListenOnNeededForSeveralAddresses, false);
         else
             addEntry(Kind::Info, text::kTestPassed, false);
         return;
     }
-    const auto address = addressFromText(value.text);
+    const auto address = zav::convertedAddress(value.text);
     if (address && std::find(localAddresses_.begin(), localAddresses_.end(), *address) != localAddresses_.end())
         addEntry(Kind::Info, text::kTestPassed, false);
     else
@@ -161,7 +161,7 @@ void zavTestSettings::listLocalAddresses()
 {
     addEntry(Kind::Info, text::kAddressesOfThisPc, true);
     for (const std::uint32_t address : localAddresses_)
-        addEntryWithText(Kind::Info, text::kIndent, dottedAddress(address), false);
+        addEntryWithText(Kind::Info, text::kIndent, zav::dottedAddress(address), false);
     addEntry(Kind::Warning, text::kUseStaticAddresses, true);
 }
 
@@ -177,7 +177,7 @@ void zavTestSettings::judgeListenToAddresses(const StringValue& value)
     case State::String:
         break;
     }
-    if (value.text == zav_network::kAny) {
+    if (value.text == zav::anyKeyword) {
         addEntry(Kind::Warning, text::kListenToAny, false);
         return;
     }
@@ -188,11 +188,11 @@ void zavTestSettings::judgeListenToAddresses(const StringValue& value)
     }
     addEntry(Kind::Info, text::kTestPassed, false);
     if (addresses.size() == 1) {
-        addEntryWithText(Kind::Info, text::kListenToIs, dottedAddress(addresses.front()), true);
+        addEntryWithText(Kind::Info, text::kListenToIs, zav::dottedAddress(addresses.front()), true);
     } else {
         addEntry(Kind::Info, text::kListenToAre, true);
         for (const std::uint32_t address : addresses)
-            addEntryWithText(Kind::Info, text::kIndent, dottedAddress(address), false);
+            addEntryWithText(Kind::Info, text::kIndent, zav::dottedAddress(address), false);
     }
     addEntry(Kind::Warning, text::kListenToOthersIgnored, true);
 }

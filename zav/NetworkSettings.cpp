@@ -4,27 +4,11 @@
 #include "platform/Registry.h"
 #include "zav/EventLog.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
 #include <cstdio>
-#include <netinet/in.h>
 #include <span>
 
 namespace zav {
-
-std::uint32_t addressOf(std::string_view text)
-{
-    return ::inet_addr(std::string(text).c_str());
-}
-
-std::string dottedAddress(std::uint32_t address)
-{
-    in_addr in{};
-    in.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &in, text, sizeof text);
-    return text;
-}
 
 std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& registry, std::string_view path)
 {
@@ -107,7 +91,7 @@ void chooseRemoteIp(NetworkSettings& settings, const platform::HostAddresses& ho
 {
     collectHostAddresses(settings, host);
     settings.remoteIp = std::string(loopbackText);
-    const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+    const std::uint32_t loopback = addressOf(loopbackText);
     for (const std::uint32_t address : settings.hostAddresses) {
         if (address != loopback) {
             settings.remoteIp = dottedAddress(address);

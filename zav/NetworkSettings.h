@@ -4,6 +4,9 @@
 // network byte order, as inet_addr gives them.
 #pragma once
 
+#include "zav/Ipv4Address.h"
+#include "zav/ZavNetwork.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,16 +21,6 @@ class RegistryKey;
 } // namespace platform
 
 namespace zav {
-
-inline constexpr std::string_view zavSettingsKey = "SOFTWARE\\Zav";
-inline constexpr std::string_view broadcastAddressValue = "BroadcastAddress";
-inline constexpr std::string_view listenOnAddressValue = "ListenOnAddress";
-// The transport's name for the sender list: singular, unlike the settings test's ListenToAddresses.
-inline constexpr std::string_view listenToAddressValue = "ListenToAddress";
-inline constexpr std::string_view anyLocalKeyword = "ANY_LOCAL"; // ListenOnAddress: any local address
-inline constexpr std::string_view anyKeyword = "ANY";            // ListenToAddress: every sender
-inline constexpr std::string_view loopbackText = "127.0.0.1";
-inline constexpr std::uint32_t addressNone = 0xFFFFFFFF; // INADDR_NONE, and 255.255.255.255 alike
 
 // What the transport works with; each field starts at its default.
 struct NetworkSettings {
@@ -46,11 +39,6 @@ struct NetworkSettings {
     std::vector<std::uint32_t> hostAddresses;
 };
 
-// inet_addr: the address of dotted text, octal and hex parts included; addressNone for text that
-// is not an address, and for "255.255.255.255", which therefore counts as not an address.
-std::uint32_t addressOf(std::string_view text);
-// inet_ntoa: the dotted text of an address.
-std::string dottedAddress(std::uint32_t address);
 
 // Opens `path` for reading, in the 32-bit view first, then without it. When both fail, reports an
 // error event with the path and both error codes (if the event log exists) and gives none.

@@ -1,6 +1,5 @@
 // What the settings and hub tests share: reading a registry value as text, this PC's addresses,
 // and the address conversion.
-#include "diagnostics/Ipv4Text.h"
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/StringValue.h"
 #include "platform/Registry.h"
@@ -123,42 +122,5 @@ TEST(FindLocalAddresses, AFailedLookupLeavesTheLoopbackAddressAlone)
     EXPECT_FALSE(findLocalAddresses(host, list));
     EXPECT_EQ(list, std::vector<std::uint32_t>{ipv4("127.0.0.1")});
 }
-
-struct ConversionCase {
-    const char* text;
-    std::optional<const char*> dotted; // none: does not convert
-};
-
-void PrintTo(const ConversionCase& c, std::ostream* os)
-{
-    *os << '"' << c.text << '"';
-}
-
-class AddressConversion : public ::testing::TestWithParam<ConversionCase> {};
-
-TEST_P(AddressConversion, AsTheSocketLibraryConverts)
-{
-    const ConversionCase& c = GetParam();
-    const auto address = addressFromText(c.text);
-    ASSERT_EQ(address.has_value(), c.dotted.has_value());
-    if (address) {
-        EXPECT_EQ(dottedAddress(*address), *c.dotted);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, AddressConversion,
-                         ::testing::Values(ConversionCase{"192.168.0.10", "192.168.0.10"},
-                                           ConversionCase{"10.0.0.010", "10.0.0.8"}, // octal
-                                           ConversionCase{"0x0a.0.0.0x1f", "10.0.0.31"},
-                                           ConversionCase{"10.1", "10.0.0.1"}, // the last part fills out
-                                           ConversionCase{"167772161", "10.0.0.1"},
-                                           ConversionCase{"0.0.0.0", "0.0.0.0"},
-                                           ConversionCase{"255.255.255.255", std::nullopt},
-                                           ConversionCase{"0xffffffff", std::nullopt},
-                                           ConversionCase{"", std::nullopt},
-                                           ConversionCase{" 10.0.0.1", std::nullopt},
-                                           ConversionCase{"10.0.0.256", std::nullopt},
-                                           ConversionCase{"10.0.0.08", std::nullopt}, // 8 is no octal digit
-                                           ConversionCase{"ANY", std::nullopt}));
 
 } // namespace

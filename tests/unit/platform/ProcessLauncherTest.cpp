@@ -184,9 +184,12 @@ TEST_P(ProcessLauncher, ChildHasItsOwnGroupNullInputAndOutputAndDefaultSignals)
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
 
     const ProcessOutcome outcome =
-        launcher.run(shell("echo $$ > pid; cut -d' ' -f5 /proc/$$/stat > group; "
-                           "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1); echo \"$streams\" > streams; "
-                           "grep -E '^Sig(Ign|Blk)' /proc/$$/status > signals",
+        // The masks are read first and by the shell itself: while it forks a command, the shell
+        // blocks every signal for a moment, and a reader started then would see that instead.
+        launcher.run(shell("while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac; "
+                           "done < /proc/$$/status > signals; "
+                           "echo $$ > pid; cut -d' ' -f5 /proc/$$/stat > group; "
+                           "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1); echo \"$streams\" > streams",
                            dir.path()),
                      cancel);
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
