@@ -101,8 +101,9 @@ std::string unhex(std::string_view hex)
     return bytes;
 }
 
-// Sends `bytes` as one datagram from `from` (any port) to 127.0.0.1:`port`.
-void sendDatagram(std::string_view bytes, std::uint16_t port, const char* from = "127.0.0.1")
+// Sends `bytes` as one datagram from `from` (any port) to `to`:`port`.
+void sendDatagram(std::string_view bytes, std::uint16_t port, const char* from = "127.0.0.1",
+                  const char* toAddress = "127.0.0.1")
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
@@ -113,7 +114,7 @@ void sendDatagram(std::string_view bytes, std::uint16_t port, const char* from =
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    to.sin_addr.s_addr = ipv4("127.0.0.1");
+    to.sin_addr.s_addr = ipv4(toAddress);
     EXPECT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);
@@ -141,6 +142,16 @@ std::vector<std::string> errors(const TestServices& services)
 std::vector<std::string> informations(const TestServices& services)
 {
     return eventTexts(services, platform::kEventInformation);
+}
+
+// Runs the ip program (iproute2) in the test's namespace; its exit status.
+int ip(const std::vector<std::string>& args)
+{
+    for (const char* program : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip"})
+        if (::access(program, X_OK) == 0)
+            return testing_support::runProgram(program, args).exitStatus;
+    ADD_FAILURE() << "the ip program (iproute2) is missing";
+    return -1;
 }
 
 double secondsSince(Clock::time_point start)
@@ -579,6 +590,42 @@ TEST_F(TransportInPrivateNetwork, CancelEndsTheOpenPausesAtOnce)
     EXPECT_FALSE(result.transport);
     EXPECT_EQ(result.failure.step, UDPFailureStep::ReceivePortNotBound);
     EXPECT_LT(secondsSince(started), 4.0) << "the first pause ran its 5 s";
+}
+
+// The ListenOn address goes away while the transport is open (an adapter unplugged): the re-open
+// after a read failure cannot bind it and gives up (at once: the run is cancelled meanwhile).
+TEST_F(TransportInPrivateNetwork, AReopenThatGivesUpLeavesItClosedAndSaysSo)
+{
+    ASSERT_EQ(ip({"address", "add", "10.5.5.5/32", "dev", "lo"}), 0);
+    settings({"\"ListenOnAddress\"=\"10.5.5.5\""});
+    expectPassesInChild([&] {
+        zav::createEventLog("sondrik", false, services.services());
+        const auto udp = create();
+        ASSERT_TRUE(udp);
+        sendDatagram(messageOfSize(2048), udp->getLocalPort(), "10.5.5.5", "10.5.5.5");
+        ASSERT_EQ(ip({"address", "del", "10.5.5.5/32", "dev", "lo"}), 0);
+        services.cancel.raise();
+
+        EXPECT_FALSE(udp->receive(-1, 60000));
+        EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::ReadFailed);
+        EXPECT_FALSE(udp->opened());
+        EXPECT_EQ(udp->lastOpenFailure(),
+                  (zav::UDPFailure{UDPFailureStep::ReceivePortNotBound, "10.5.5.5", EADDRNOTAVAIL, 0}));
+        const std::size_t events = services.systemLog.events().size();
+
+        // Closed: nothing is sent, and a call that may not wait does not try to re-open.
+        const zav::Ref<zav::zavMsg> msg = zav::createMessage("zav-cmnd", kSource, "*", "hbeat", "request");
+        EXPECT_FALSE(udp->send(*msg));
+        EXPECT_FALSE(udp->receive(-1, 0));
+        EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::NotOpen);
+        EXPECT_EQ(services.systemLog.events().size(), events);
+
+        // A call that may wait tries once more.
+        EXPECT_FALSE(udp->receive(-1, 60000));
+        EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::NotOpen);
+        EXPECT_EQ(errors(services).back(), "Unable to bind to a port on 10.5.5.5");
+        EXPECT_EQ(services.systemLog.events().size(), events + 1);
+    });
 }
 
 struct LibraryCase {
