@@ -193,10 +193,9 @@ zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds) const
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     pollfd entries[2] = {{receiveSocket.descriptor(), POLLIN, 0}, {wakeEvent, POLLIN, 0}};
     const nfds_t count = wakeEvent >= 0 ? 2 : 1;
+    int timeout = milliseconds;
     for (;;) {
-        // Rounded up, so that a wait never ends a fraction of a millisecond early.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const int ready = ::poll(entries, count, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        const int ready = ::poll(entries, count, timeout);
         if (ready > 0)
             // A datagram that is there is read, even when the wake descriptor is ready too.
             return entries[0].revents != 0 ? Wait::Ready : Wait::Woken;
@@ -204,6 +203,9 @@ zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds) const
             return Wait::TimedOut;
         if (errno != EINTR)
             return Wait::Failed;
+        // A signal cut the wait short: wait for the rest, rounded up so as never to end early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
     }
 }
 
@@ -218,7 +220,13 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
             open();
         return {};
     }
-    if (milliseconds != 0) {
+    std::uint32_t sender = 0;
+    ssize_t length = readDatagram(sender);
+    if (length < 0 && errno == EAGAIN) {
+        if (milliseconds == 0) {
+            lastReceive = ReceiveStatus::TimedOut; // nothing waiting, and no time to wait
+            return {};
+        }
         switch (waitForDatagram(wakeEvent, milliseconds)) {
         case Wait::Ready:
             break;
@@ -232,11 +240,19 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
             lastReceive = ReceiveStatus::ReadFailed;
             return {};
         }
+        length = readDatagram(sender);
     }
-    return readDatagram(milliseconds);
+    if (length < 0) {
+        // After the wait said a datagram was ready even an empty socket means trouble, and so
+        // does any other error, or a datagram too long for the buffer: start afresh.
+        lastReceive = ReceiveStatus::ReadFailed;
+        open();
+        return {};
+    }
+    return takeDatagram(static_cast<std::size_t>(length), sender);
 }
 
-Ref<zavMsg> zavUDP::readDatagram(int milliseconds)
+ssize_t zavUDP::readDatagram(std::uint32_t& sender)
 {
     sockaddr_in from{};
     iovec data{buffer.get(), largestDatagram};
@@ -249,30 +265,27 @@ Ref<zavMsg> zavUDP::readDatagram(int milliseconds)
     do {
         length = ::recvmsg(receiveSocket.descriptor(), &header, 0);
     } while (length < 0 && errno == EINTR);
-
-    // A datagram over 2047 bytes is cut short by the read (MSG_TRUNC): it is a failed read, never
-    // parsed in part.
-    if (length < 0 || (header.msg_flags & MSG_TRUNC) != 0) {
-        const bool nothingWaiting = length < 0 && errno == EAGAIN;
-        if (milliseconds == 0 && nothingWaiting) {
-            lastReceive = ReceiveStatus::TimedOut;
-            return {};
-        }
-        // After a wait said a datagram was ready, even an empty socket means the socket is in
-        // trouble: start afresh.
-        lastReceive = ReceiveStatus::ReadFailed;
-        open();
-        return {};
+    // recvfrom would cut a longer datagram short without a word; recvmsg says so (MSG_TRUNC). It
+    // is a failed read, never parsed in part.
+    if (length >= 0 && (header.msg_flags & MSG_TRUNC) != 0) {
+        errno = EMSGSIZE;
+        return -1;
     }
+    sender = from.sin_addr.s_addr;
+    return length;
+}
+
+Ref<zavMsg> zavUDP::takeDatagram(std::size_t length, std::uint32_t sender)
+{
     if (length == 0) {
         lastReceive = ReceiveStatus::NotAMessage;
         return {};
     }
-    if (!acceptsSender(from.sin_addr.s_addr)) {
+    if (!acceptsSender(sender)) {
         lastReceive = ReceiveStatus::Filtered;
         return {};
     }
-    buffer[static_cast<std::size_t>(length)] = '\0';
+    buffer[length] = '\0';
     Ref<zavMsg> msg = parseMessage(buffer.get());
     lastReceive = msg ? ReceiveStatus::Received : ReceiveStatus::NotAMessage;
     return msg;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace zav {
 
@@ -75,6 +76,7 @@ public:
     // reads one datagram of at most 2047 bytes; drops it when the sender filter is on and its
     // address is not listed; parses it. At most one datagram per call. After a wait, a read that
     // fails (an empty socket included) re-opens the transport; so does a datagram that is too long.
+    // A datagram that is already waiting is read without a wait: it would win it anyway.
     Ref<zavMsg> receive(int wakeEvent, int milliseconds) override;
     // A "zav-stat" message from `source` to "*", schema hbeat.app (config.app with `config`; .end
     // with `end`), with the items interval, port (our receive port), remote-ip and version.
@@ -110,7 +112,10 @@ private:
 
     enum class Wait { Ready, TimedOut, Woken, Failed };
     Wait waitForDatagram(int wakeEvent, int milliseconds) const;
-    Ref<zavMsg> readDatagram(int milliseconds);
+    // One datagram into buffer: its length, or -1 with errno. A datagram cut short (over 2047
+    // bytes) gives -1 with EMSGSIZE.
+    ssize_t readDatagram(std::uint32_t& sender);
+    Ref<zavMsg> takeDatagram(std::size_t length, std::uint32_t sender);
     bool acceptsSender(std::uint32_t address) const;
 
     std::uint16_t localPort = 0;
