@@ -23,7 +23,7 @@ enum class ReceiveStatus {
     Filtered,    // the sender is not among the accepted senders (ListenToAddress)
     NotAMessage, // an empty datagram, or text that is not a Zav message
     ReadFailed,  // the read failed after the wait (an empty socket included), or the datagram was
-                 // longer than 2047 bytes; the transport was re-opened
+                 // longer than 2047 bytes: the transport was re-opened. Also a wait that failed.
     Woken,       // the wake descriptor ended the wait
     NotOpen,     // the transport is closed: its last re-open gave up
 };
