@@ -1,0 +1,75 @@
+// A stand-in for the hub of a PC, for the network tests: it holds the hub port and passes every
+// datagram it receives on to every address and port that a heartbeat has announced, the announcing
+// heartbeat included, so that a transport's own heartbeat comes back to it as through a real hub.
+//
+//   fake_hub [port=N] [bind=ADDRESS] [quiet]
+//
+// Defaults: port 3865 on 0.0.0.0. Prints "ready" once bound, then for every datagram a line
+// "datagram SENDER:PORT HEX" with its bytes in hex, unless quiet. A heartbeat is a datagram with a
+// schema line "hbeat.app" or "config.app" and the lines "port=" and "remote-ip=".
+#include "FakeWire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    std::uint16_t port = 3865;
+    std::string bindAddress = "0.0.0.0";
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("port=") && fake::portOf(argument.substr(5))) {
+            port = *fake::portOf(argument.substr(5));
+        } else if (argument.starts_with("bind=")) {
+            bindAddress = std::string(argument.substr(5));
+        } else if (argument == "quiet") {
+            quiet = true;
+        } else {
+            std::fprintf(stderr, "usage: fake_hub [port=N] [bind=ADDRESS] [quiet]\n");
+            return 2;
+        }
+    }
+    const int fd = fake::boundSocket(bindAddress, port, "fake_hub");
+    if (fd < 0)
+        return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+
+    std::vector<sockaddr_in> announced;
+    static char datagram[65536];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length =
+            ::recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("fake_hub");
+            return 1;
+        }
+        const std::string_view bytes(datagram, static_cast<std::size_t>(length));
+        if (!quiet) {
+            std::printf("datagram %s %s\n", fake::text(from).c_str(), fake::hex(bytes).c_str());
+            std::fflush(stdout);
+        }
+        if (fake::hasLine(bytes, "hbeat.app") || fake::hasLine(bytes, "config.app")) {
+            const auto address = fake::valueOf(bytes, "remote-ip");
+            const auto announcedPort = fake::valueOf(bytes, "port");
+            const auto to = address && announcedPort && fake::portOf(*announcedPort)
+                                ? fake::endpoint(*address, *fake::portOf(*announcedPort))
+                                : std::nullopt;
+            const auto known = [&](const sockaddr_in& target) {
+                return to && target.sin_addr.s_addr == to->sin_addr.s_addr && target.sin_port == to->sin_port;
+            };
+            if (to && std::find_if(announced.begin(), announced.end(), known) == announced.end())
+                announced.push_back(*to);
+        }
+        for (const sockaddr_in& to : announced)
+            ::sendto(fd, datagram, bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+}

@@ -1,0 +1,131 @@
+// The UDP transport. Every message goes out as one datagram to the hub port 3865 of the broadcast
+// address, where the hub of each PC listens; datagrams come in on a receive socket of our own, bound
+// to a port from 50000 upward, which our heartbeats announce to the hub together with the address
+// to forward to. Received datagrams are filtered by sender, parsed and handed over one at a time.
+//
+// Opening is bounded: a transport that cannot open (a ListenOn address that is not on this PC, no
+// socket to be had) gives up after a few attempts, at once when the run is cancelled, and says why.
+#pragma once
+
+#include "platform/Services.h"
+#include "platform/SocketLibrary.h"
+#include "zav/NetworkSettings.h"
+#include "zav/UdpSocket.h"
+#include "zav/ZavNetwork.h"
+#include "zav/zavComms.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace zav {
+
+// The first port of the search for the receive port.
+inline constexpr std::uint16_t firstReceivePort = 50000;
+// The socket library version we work with, exactly.
+inline constexpr std::uint16_t requiredSocketVersion = platform::socketVersion(2, 2);
+// open tries this many times, pausing between attempts, then gives up: about 10 seconds in all.
+inline constexpr int openAttempts = 3;
+inline constexpr std::chrono::milliseconds openPause{5000};
+
+// The step at which making or opening a transport failed.
+enum class UDPFailureStep {
+    None,
+    SocketLibraryUnavailable, // the socket library could not be started
+    SocketLibraryVersion,     // it granted a version other than 2.2 (grantedVersion)
+    ReceiveSocketNotCreated,
+    ReceivePortNotBound,      // no port could be bound on `address` (bind error, or every port taken)
+    ReceiveSocketBlocking,    // the receive socket could not be made non-blocking
+    SendSocketNotCreated,
+    BroadcastRefused,         // the send socket was refused broadcast permission
+    SendSocketNotBound,       // the send socket could not be bound to the ListenOn `address`
+};
+
+// Why a transport could not be made, or why its last open gave up: the last attempt's failure.
+struct UDPFailure {
+    UDPFailureStep step = UDPFailureStep::None;
+    std::string address;              // for the bind steps: the address it could not use, dotted
+    int systemError = 0;              // errno of the call that failed; 0 for the socket library steps
+    std::uint16_t grantedVersion = 0; // for SocketLibraryVersion (platform::socketVersionMajor/Minor)
+    bool operator==(const UDPFailure&) const = default;
+};
+
+class zavUDP;
+using UDPHandle = std::unique_ptr<zavUDP, CommsReleaser>;
+
+struct CreateUDPResult {
+    UDPHandle transport; // none when the transport could not be made
+    UDPFailure failure;  // why not; step None when there is a transport
+};
+
+// Starts the socket library (exactly 2.2), makes the transport with the network settings of the
+// services' registry and opens it. Gives none, and why, when the library is unavailable or grants
+// another version, or when open gives up. The transport ends (releaseComms) when its handle goes.
+CreateUDPResult createUDP(bool viaHub, const platform::Services& services);
+
+class zavUDP final : public zavComms {
+public:
+    // One datagram to the broadcast address, port 3865: the message's text form as getText gives
+    // it, so a built message goes out with its zero byte and a parsed one as it was received. A
+    // failed send re-opens the transport and gives false; the message is not sent again.
+    bool send(zavMsg& msg) override;
+    // Waits (poll) for the receive socket or `wakeEvent`, the socket winning when both are ready;
+    // reads one datagram of at most 2047 bytes; drops it when the sender filter is on and its
+    // address is not listed; parses it. At most one datagram per call. After a wait, a read that
+    // fails (an empty socket included) re-opens the transport; so does a datagram that is too long.
+    // A datagram that is already waiting is read without a wait: it would win it anyway.
+    Ref<zavMsg> receive(int wakeEvent, int milliseconds) override;
+    // A "zav-stat" message from `source` to "*", schema hbeat.app (config.app with `config`; .end
+    // with `end`), with the items interval, port (our receive port), remote-ip and version.
+    void sendHeartbeat(std::string_view source, int interval, std::string_view version, bool config,
+                       bool end) override;
+    // Ends this transport's use of the socket library.
+    ~zavUDP() override;
+    // Opens both sockets, closing any open ones first. While no ListenOn address is set it first
+    // recomputes the address our heartbeats advertise. Tries openAttempts times, with a pause of
+    // openPause after each failed attempt but the last, and gives up at once when the run is
+    // cancelled; giving up leaves the transport closed, with the reason in lastOpenFailure().
+    bool open() override;
+    void close() override;
+
+    // The port the receive socket is bound to; heartbeats announce it.
+    std::uint16_t getLocalPort() const noexcept { return localPort; }
+    // The settings read at construction; remoteIp as the last open chose it.
+    const NetworkSettings& getSettings() const noexcept { return settings; }
+    // The last failed open's reason; step None once an open succeeds.
+    const UDPFailure& lastOpenFailure() const noexcept { return openFailure; }
+
+private:
+    friend CreateUDPResult createUDP(bool viaHub, const platform::Services& services);
+    // Takes over the socket library use that createUDP started; reads the network settings.
+    zavUDP(bool viaHub, const platform::Services& services);
+
+    bool attemptOpen();
+    bool openReceiveSocket();
+    bool openSendSocket();
+    void closeReceiveSocket() noexcept { receiveSocket.reset(); }
+    void closeSendSocket() noexcept { sendSocket.reset(); }
+    void recordFailure(UDPFailureStep step, int systemError, std::string address = {});
+
+    enum class Wait { Ready, TimedOut, Woken, Failed };
+    Wait waitForDatagram(int wakeEvent, int milliseconds) const;
+    // One datagram into buffer: its length, or -1 with errno. A datagram cut short (over 2047
+    // bytes) gives -1 with EMSGSIZE.
+    ssize_t readDatagram(std::uint32_t& sender);
+    Ref<zavMsg> takeDatagram(std::size_t length, std::uint32_t sender);
+    bool acceptsSender(std::uint32_t address) const;
+
+    std::uint16_t localPort = 0;
+    std::uint16_t hubPort = zav::hubPort;
+    bool viaHub;
+    UdpSocket sendSocket;
+    UdpSocket receiveSocket; // non-blocking; poll tells when a datagram is ready
+    NetworkSettings settings;
+    platform::Services services;
+    UDPFailure openFailure;
+};
+
+} // namespace zav
