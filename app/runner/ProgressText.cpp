@@ -13,7 +13,7 @@ std::string waitText(platform::WaitKind kind, std::chrono::milliseconds left)
     const std::string count = std::to_string(seconds.count()) + " s";
     switch (kind) {
     case platform::WaitKind::Reply: return "Waiting for replies, " + count + " left";
-    case platform::WaitKind::Retry: return "Could not open the network connection; trying again in " + count;
+    case platform::WaitKind::Retry: return "Network connection failed; retrying in " + count;
     case platform::WaitKind::Helper: return "Listing the ports in use, " + count + " left";
     }
     return "Waiting, " + count + " left"; // not reached: every kind is named above

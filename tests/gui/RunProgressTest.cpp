@@ -177,7 +177,7 @@ private slots:
             << "firewall" << "Testing: Firewall" << "Waiting for replies, " << QStringList{};
         // 10.1.2.3 is no address of this PC: the transport pauses 5 s before each new attempt.
         QTest::newRow("the transport pauses before it tries to open again")
-            << "firewall" << "Testing: Firewall" << "Could not open the network connection; trying again in "
+            << "firewall" << "Testing: Firewall" << "Network connection failed; retrying in "
             << QStringList{QStringLiteral("\"ListenOnAddress\"=\"10.1.2.3\"")};
     }
 

@@ -68,15 +68,15 @@ TEST_F(TerminalProgressLine, NamesEachTestAndCountsItsWaitDownInWholeSeconds)
     progress.waitStarted(WaitKind::Retry, 5000ms);
     advance(4500ms);
     progress.redraw();
-    EXPECT_EQ(written(), drawn("Testing: Firewall - Could not open the network connection; trying again in 5 s") +
-                             drawn("Testing: Firewall - Could not open the network connection; trying again in 1 s"));
+    EXPECT_EQ(written(), drawn("Testing: Firewall - Network connection failed; retrying in 5 s") +
+                             drawn("Testing: Firewall - Network connection failed; retrying in 1 s"));
 
     progress.erase();
     EXPECT_EQ(written(), kErased);
     progress.erase();
     EXPECT_EQ(written(), "") << "nothing left to erase";
     progress.redraw();
-    EXPECT_EQ(written(), drawn("Testing: Firewall - Could not open the network connection; trying again in 1 s"))
+    EXPECT_EQ(written(), drawn("Testing: Firewall - Network connection failed; retrying in 1 s"))
         << "an erased line is drawn anew";
 }
 
