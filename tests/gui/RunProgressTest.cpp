@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <arpa/inet.h>
 #include <filesystem>
@@ -239,6 +240,66 @@ private slots:
         QCOMPARE(modals.unexpected(), QStringList{});
         QCOMPARE(script().runs, (std::vector<std::string>{"settings", "firewall", "apps"}));
         QCOMPARE(readFile(dir_->path() / "zavtest.html"), reportFile({"settings", "firewall", "apps"}));
+    }
+
+    void escAndTheCloseBoxCancelAsTheButtonDoes_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void escAndTheCloseBoxCancelAsTheButtonDoes()
+    {
+        QFETCH(bool, escape);
+        script().replyWaits["firewall"] = 20000;
+        writeFile(dir_->path() / "zavtest.html", kEarlierReport);
+        CSondrikDlg dialog(services_, scriptedCatalog());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ModalWindows modals;
+        Seen seen;
+        modals.expect<CProgressDialog>([&](CProgressDialog& progress) {
+            watch(progress, dialog, QStringLiteral("Testing: Firewall"), QStringLiteral("Waiting for replies, "), seen);
+            seen.cancelled.start();
+            if (escape)
+                QTest::keyClick(&progress, Qt::Key_Escape);
+            else
+                progress.windowHandle()->close();
+        });
+        click(dialog, kRunTests);
+        const qint64 cancelMs = seen.cancelled.isValid() ? seen.cancelled.elapsed() : -1;
+        QCOMPARE(modals.missed(), QStringList{});
+        QCOMPARE(modals.unexpected(), QStringList{});
+        QVERIFY(seen.named);
+        QVERIFY2(cancelMs >= 0 && cancelMs < 3000, qPrintable(QString::number(cancelMs) + QLatin1String(" ms")));
+        QCOMPARE(script().runs, (std::vector<std::string>{"settings", "hub", "firewall"}));
+        QCOMPARE(readFile(dir_->path() / "zavtest.html"), kEarlierReport);
+    }
+
+    // Enter, which starts a run from the dialog and may still be held down, does not cancel it.
+    void enterDoesNotCancel()
+    {
+        script().replyWaits["firewall"] = 1500;
+        CSondrikDlg dialog(services_, scriptedCatalog());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ModalWindows modals;
+        Seen seen;
+        modals.expect<CProgressDialog>([&](CProgressDialog& progress) {
+            watch(progress, dialog, QStringLiteral("Testing: Firewall"), QStringLiteral("Waiting for replies, "), seen);
+            // Where the keyboard is: the Cancel button, the window's one control.
+            QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &progress;
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter);
+        });
+        modals.expect<CReportDialog>([](CReportDialog& report) { report.accept(); });
+        click(dialog, kRunTests);
+        QCOMPARE(modals.missed(), QStringList{});
+        QCOMPARE(modals.unexpected(), QStringList{});
+        QVERIFY(seen.named);
+        QCOMPARE(script().runs, allKeys());
+        QCOMPARE(readFile(dir_->path() / "zavtest.html"), reportFile(allKeys()));
     }
 
     // The progress window comes and goes by itself; the report window follows, and the run used the
