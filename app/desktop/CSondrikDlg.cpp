@@ -16,8 +16,8 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
