@@ -20,15 +20,31 @@
 
 namespace {
 
+bool isDumbTerminal()
+{
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+std::size_t columnsOf(int descriptor)
+{
+    winsize size{};
+    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 0;
+}
+
 TerminalOutput terminalOutput()
 {
     TerminalOutput output{std::cout, std::cerr};
     if (::isatty(STDOUT_FILENO) == 1) {
-        const char* term = std::getenv("TERM");
-        output.colour = std::getenv("NO_COLOR") == nullptr && !(term != nullptr && std::strcmp(term, "dumb") == 0);
-        winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-            output.width = size.ws_col;
+        output.colour = std::getenv("NO_COLOR") == nullptr && !isDumbTerminal();
+        output.width = columnsOf(STDOUT_FILENO);
+    }
+    // The progress line is drawn over with terminal controls that a dumb terminal lacks.
+    if (::isatty(STDERR_FILENO) == 1 && !isDumbTerminal()) {
+        output.progress = true;
+        output.progressWidth = columnsOf(STDERR_FILENO);
     }
     return output;
 }

@@ -110,14 +110,15 @@ const PortTableRow* PortTable::rowAt(std::size_t index) const
 }
 
 std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::ProcessLauncher& launcher,
-                                       const platform::CancelSignal& cancel, std::chrono::milliseconds timeLimit)
+                                       const platform::CancelSignal& cancel, std::chrono::milliseconds timeLimit,
+                                       platform::RunProgress* progress)
 {
     // A folder of our own, so that no ports.txt of the user's is overwritten and no stale one is read.
     const platform::PrivateFolder folder("sondrik-ports-");
     if (!folder.isCreated())
         return std::nullopt;
     const platform::ProcessRequest request{toolPath, {"cports.exe", "/stab", std::string(kListFile)}, folder.path(),
-                                           timeLimit};
+                                           timeLimit, progress};
     const platform::ProcessOutcome outcome = launcher.run(request, cancel);
     if (outcome.end != platform::ProcessEnd::Exited || outcome.exitStatus != 0)
         return std::nullopt;
@@ -129,5 +130,5 @@ std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::Pr
 
 std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services)
 {
-    return loadPortTable(toolPath, services.launcher, services.cancel);
+    return loadPortTable(toolPath, services.launcher, services.cancel, kPortListerTimeLimit, &services.progress);
 }

@@ -16,6 +16,7 @@
 namespace platform {
 class CancelSignal;
 class ProcessLauncher;
+class RunProgress;
 struct Services;
 } // namespace platform
 
@@ -75,6 +76,7 @@ inline constexpr std::chrono::milliseconds kPortListerTimeLimit{5000};
 // missing or unreadable. The caller's working directory is never touched.
 std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::ProcessLauncher& launcher,
                                        const platform::CancelSignal& cancel,
-                                       std::chrono::milliseconds timeLimit = kPortListerTimeLimit);
-// The same with the launcher and cancel signal of the run's services.
+                                       std::chrono::milliseconds timeLimit = kPortListerTimeLimit,
+                                       platform::RunProgress* progress = nullptr);
+// The same with the launcher, cancel signal and progress of the run's services.
 std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services);

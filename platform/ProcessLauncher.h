@@ -9,12 +9,14 @@
 namespace platform {
 
 class CancelSignal;
+class RunProgress;
 
 struct ProcessRequest {
     std::string program;                // the program file; it is not looked up in PATH
     std::vector<std::string> arguments; // the whole argument list, the name it sees itself under first
     std::string workingDirectory;       // empty: the caller's own
     std::chrono::milliseconds timeLimit{0};
+    RunProgress* progress = nullptr;    // told when the wait for the program begins and ends; may be none
 };
 
 enum class ProcessEnd {

@@ -3,6 +3,8 @@
 // it with their own store file, address list, socket-library or system-log double.
 #pragma once
 
+#include "platform/RunProgress.h"
+
 namespace platform {
 
 class CancelSignal;
@@ -25,6 +27,15 @@ struct Services {
     HostAddresses& hostAddresses;
     // Where the messaging library's events go: the journal, syslog, or nowhere.
     SystemLog& systemLog;
+    // Told when a wait inside the run begins and ends, so that a front end can count it down.
+    RunProgress& progress = noProgress();
 };
+
+// The same services, with the waits told to `progress`: a front end's own view of the run.
+inline Services withProgress(const Services& base, RunProgress& progress)
+{
+    return Services{base.cancel,        base.launcher,  base.registry, base.sockets,
+                    base.hostAddresses, base.systemLog, progress};
+}
 
 } // namespace platform

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev                     # libFuzzer targets
   iproute2 util-linux                          # private network namespaces (ip, unshare, setpriv)
   fonts-liberation                             # Arial in the report renders as Liberation Sans
+  desktop-file-utils                           # checks the desktop entry
 )
 if [[ "${1:-}" == "--with-xvfb" ]]; then
   packages+=(xvfb xauth)                       # a real X display, for screenshots

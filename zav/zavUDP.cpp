@@ -1,6 +1,7 @@
 #include "zav/zavUDP.h"
 
 #include "platform/CancelSignal.h"
+#include "platform/RunProgress.h"
 #include "zav/EventLog.h"
 #include "zav/Ipv4Address.h"
 #include "zav/MessageText.h"
@@ -67,12 +68,18 @@ bool zavUDP::open()
             openFailure = UDPFailure{};
             return true;
         }
-        // A cancelled run ends the pause at once: nobody waits for a transport any more.
-        if (attempt == openAttempts || services.cancel.waitFor(openPause))
+        if (attempt == openAttempts || pauseIsCancelled())
             break;
     }
     close();
     return false;
+}
+
+// A cancelled run ends the pause at once: nobody waits for a transport any more.
+bool zavUDP::pauseIsCancelled() const
+{
+    const platform::ReportedWait reported(services.progress, platform::WaitKind::Retry, openPause);
+    return services.cancel.waitFor(openPause);
 }
 
 bool zavUDP::attemptOpen()
@@ -190,6 +197,8 @@ bool zavUDP::send(zavMsg& msg)
 zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds) const
 {
     using Clock = std::chrono::steady_clock;
+    const platform::ReportedWait reported(services.progress, platform::WaitKind::Reply,
+                                          std::chrono::milliseconds(milliseconds));
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     pollfd entries[2] = {{receiveSocket.descriptor(), POLLIN, 0}, {wakeEvent, POLLIN, 0}};
     const nfds_t count = wakeEvent >= 0 ? 2 : 1;

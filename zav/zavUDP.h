@@ -73,6 +73,7 @@ public:
     // failed send re-opens the transport and gives false; the message is not sent again.
     bool send(zavMsg& msg) override;
     // Waits (poll) for the receive socket or `wakeEvent`, the socket winning when both are ready;
+    // the wait is told to the services' progress, a datagram already waiting needs none;
     // reads one datagram of at most 2047 bytes; drops it when the sender filter is on and its
     // address is not listed; parses it. At most one datagram per call. After a wait, a read that
     // fails (an empty socket included) re-opens the transport; so does a datagram that is too long.
@@ -86,8 +87,9 @@ public:
     ~zavUDP() override;
     // Opens both sockets, closing any open ones first. While no ListenOn address is set it first
     // recomputes the address our heartbeats advertise. Tries openAttempts times, with a pause of
-    // openPause after each failed attempt but the last, and gives up at once when the run is
-    // cancelled; giving up leaves the transport closed, with the reason in lastOpenFailure().
+    // openPause after each failed attempt but the last (told to the services' progress), and gives
+    // up at once when the run is cancelled; giving up leaves the transport closed, with the reason
+    // in lastOpenFailure().
     bool open() override;
     void close() override;
 
@@ -104,6 +106,8 @@ private:
     zavUDP(bool viaHub, const platform::Services& services);
 
     bool attemptOpen();
+    // The pause after a failed attempt; true when the run was cancelled during it.
+    bool pauseIsCancelled() const;
     bool openReceiveSocket();
     bool openSendSocket();
     void closeReceiveSocket() noexcept { receiveSocket.reset(); }

@@ -28,6 +28,9 @@ CSondrikApp::CSondrikApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Where settings of the application would live; it keeps none.
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    // The desktop entry installed with the program (resources/desktop), so that the desktop shows
+    // the windows under its name and icon.
+    setDesktopFileName(QStringLiteral("sondrik"));
     // The layouts are drawn for "MS Shell Dlg" 8 pt. Where that family is missing, an Arial-metric
     // font keeps their texts within the controls, which are sized for it.
     QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"),

@@ -1,9 +1,11 @@
 #include "app/desktop/CSondrikDlg.h"
 
+#include "app/desktop/CProgressDialog.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/QtCheckBox.h"
 #include "app/runner/TestRun.h"
-#include "platform/Services.h"
+#include "platform/CancelSignal.h"
+#include "report/ReportFormat.h"
 #include "report/zavTest.h"
 #include "zav/EventLog.h"
 #include "ui_SondrikDlg.h"
@@ -11,6 +13,10 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -22,15 +28,38 @@ constexpr std::array<std::string_view, 4> kTestKeys = {"settings", "hub", "firew
 constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
+// A run that ends within this time shows no progress window: it would only flash. The dialog
+// does not take input meanwhile either way.
+constexpr std::chrono::milliseconds kQuietRun{200};
+
 QString fromBytes(std::string_view text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// What the run's error handler was given, to be shown on the user-interface thread.
+struct ReportError {
+    std::string text;
+    std::string caption;
+};
+
+// Tells the progress window that the run has ended, on every way out of the run's thread.
+class FinishNotice {
+public:
+    explicit FinishNotice(CProgressDialog& window) : window_(window) {}
+    ~FinishNotice() { QMetaObject::invokeMethod(&window_, &CProgressDialog::finish, Qt::QueuedConnection); }
+    FinishNotice(const FinishNotice&) = delete;
+    FinishNotice& operator=(const FinishNotice&) = delete;
+
+private:
+    CProgressDialog& window_;
+};
+
 } // namespace
 
 CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog, QWidget* parent)
-    : QDialog(parent, kFrame), services_(services), ui_(std::make_unique<Ui::SondrikDlg>())
+    : QDialog(parent, kFrame), services_(platform::withProgress(services, progress_)),
+      ui_(std::make_unique<Ui::SondrikDlg>())
 {
     initialise(catalog);
 }
@@ -69,8 +98,10 @@ void CSondrikDlg::createTests(std::span<const TestKind> catalog)
     for (std::size_t i = 0; i < kTestKeys.size(); ++i) {
         const auto kind = std::find_if(catalog.begin(), catalog.end(),
                                        [&](const TestKind& k) { return k.key == kTestKeys[i]; });
-        if (kind != catalog.end()) // a test that does not exist yet leaves its check box without one
-            tests_.push_back(kind->create(*boundBoxes_[i], services_));
+        if (kind == catalog.end())
+            continue; // a test that does not exist yet leaves its check box without one
+        tests_.push_back(kind->create(*boundBoxes_[i], services_));
+        testNames_.push_back(QString::fromLatin1(kind->name.data(), static_cast<qsizetype>(kind->name.size())));
     }
 }
 
@@ -79,6 +110,7 @@ void CSondrikDlg::destroyTests()
 {
     while (!tests_.empty())
         tests_.erase(tests_.begin());
+    testNames_.clear();
 }
 
 void CSondrikDlg::done(int result)
@@ -92,13 +124,40 @@ std::array<QCheckBox*, 4> CSondrikDlg::checkBoxes() const
     return {ui_->networkSettings, ui_->hub, ui_->firewall, ui_->scanForApplications};
 }
 
+// The tests run on a thread of their own, so that the dialog keeps repainting through the run's
+// waits, behind a modal progress window whose Cancel ends the run. The selection is read here, when
+// the run starts; during the run only its thread touches the tests, and afterwards only this one.
 void CSondrikDlg::runTests()
 {
-    const RunResult result =
-        ::runTests(tests_, services_.cancel, [this](std::string_view text, std::string_view caption) {
-            QMessageBox box(QMessageBox::Critical, fromBytes(caption), fromBytes(text), QMessageBox::Ok, this);
-            box.exec();
-        });
+    services_.cancel.reset();
+    for (const auto& box : boundBoxes_)
+        box->capture();
+
+    CProgressDialog progress(services_.cancel, testNames_, this);
+    connect(&progress_, &ProgressRelay::testBegan, &progress, &CProgressDialog::showTest);
+    connect(&progress_, &ProgressRelay::waitBegan, &progress, &CProgressDialog::showWait);
+    connect(&progress_, &ProgressRelay::waitOver, &progress, &CProgressDialog::clearWait);
+
+    std::optional<ReportError> reportError;
+    std::future<RunResult> run = std::async(std::launch::async, [this, &progress, &reportError] {
+        const FinishNotice finished(progress);
+        return ::runTests(
+            tests_, services_.cancel,
+            [&reportError](std::string_view text, std::string_view caption) {
+                reportError = ReportError{std::string(text), std::string(caption)};
+            },
+            std::string(report::kReportFileName),
+            [this](std::size_t index) { progress_.testStarted(testNames_[static_cast<qsizetype>(index)]); });
+    });
+    if (run.wait_for(kQuietRun) != std::future_status::ready)
+        progress.exec(); // until the run's thread says it has ended
+    const RunResult result = run.get();
+
+    if (reportError) {
+        QMessageBox box(QMessageBox::Critical, fromBytes(reportError->caption), fromBytes(reportError->text),
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
     if (result.outcome != RunOutcome::ReportWritten)
         return;
     CReportDialog report(this);

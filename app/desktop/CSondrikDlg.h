@@ -1,11 +1,15 @@
 // The test-selection dialog: four check boxes that choose the tests, Run Tests, Select All, Select
 // None and Exit. It owns the tests, each bound to its check box, from its initialisation until its
-// window goes.
+// window goes. Run Tests runs them on a thread of their own behind a modal progress window, so that
+// the dialog keeps repainting through a run's waits and the run can be cancelled.
 #pragma once
 
+#include "app/desktop/ProgressRelay.h"
 #include "app/runner/TestCatalog.h"
+#include "platform/Services.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -14,9 +18,6 @@
 
 namespace Ui {
 class SondrikDlg;
-}
-namespace platform {
-struct Services;
 }
 class QCheckBox;
 class QtCheckBox;
@@ -47,9 +48,12 @@ private:
     void selectNone();
     void setAll(bool checked);
 
-    const platform::Services& services_;
+    // Tells the progress window of a run what the run is doing; the tests report their waits to it.
+    ProgressRelay progress_;
+    const platform::Services services_;
     std::unique_ptr<Ui::SondrikDlg> ui_;
     // The tests refer to these, so they are declared first and outlive the tests.
     std::array<std::unique_ptr<QtCheckBox>, 4> boundBoxes_;
     std::vector<std::unique_ptr<zavTest>> tests_;
+    QStringList testNames_; // beside tests_
 };

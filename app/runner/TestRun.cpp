@@ -11,7 +11,8 @@ constexpr int kTitleText = 155;
 }
 
 RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
-                   const ReportErrorHandler& onReportError, const std::string& reportPath)
+                   const ReportErrorHandler& onReportError, const std::string& reportPath,
+                   const TestStartHandler& onTestStart)
 {
     RunResult result;
 
@@ -19,9 +20,12 @@ RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platfo
     for (const auto& test : tests)
         test->clearEntries();
 
-    for (const auto& test : tests) {
+    for (std::size_t index = 0; index < tests.size(); ++index) {
         if (cancel.isRaised())
             break;
+        const auto& test = tests[index];
+        if (onTestStart && test->isSelected())
+            onTestStart(index);
         if (test->run()) {
             result.stopped = true;
             break;

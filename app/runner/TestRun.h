@@ -2,6 +2,7 @@
 // the run, then write "zavtest.html". The dialog and the terminal runner both call it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
@@ -31,8 +32,13 @@ struct RunResult {
 // Shown to the user when the report file cannot be created (text, caption).
 using ReportErrorHandler = std::function<void(std::string_view text, std::string_view caption)>;
 
+// Told just before each selected test runs, on the thread that runs the tests: its place in the list.
+using TestStartHandler = std::function<void(std::size_t index)>;
+
 // Runs the tests in list order with the stop rule and writes the report to reportPath (the
 // relative "zavtest.html" in the working directory by default). A raised cancel signal ends the
-// run before the next test and keeps the report file as it was.
+// run before the next test and keeps the report file as it was. Front ends that show the run's
+// progress pass onTestStart.
 RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
-                   const ReportErrorHandler& onReportError, const std::string& reportPath = "zavtest.html");
+                   const ReportErrorHandler& onReportError, const std::string& reportPath = "zavtest.html",
+                   const TestStartHandler& onTestStart = {});

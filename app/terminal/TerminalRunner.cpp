@@ -4,6 +4,7 @@
 #include "app/runner/TestRun.h"
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/FindingsPrinter.h"
+#include "app/terminal/TerminalProgress.h"
 #include "platform/Services.h"
 #include "report/CheckBox.h"
 #include "report/ReportFormat.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -40,17 +42,33 @@ std::string reportLocation()
 int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output)
 {
     const auto catalog = testCatalog();
+    // The tests tell their waits to the progress line, when there is one; it outlives them.
+    TerminalProgress progress(output.err, output.progressWidth);
+    const platform::Services runServices = output.progress ? platform::withProgress(services, progress) : services;
     // The check boxes outlive the tests that refer to them.
     std::vector<std::unique_ptr<FixedCheckBox>> checkBoxes;
     std::vector<std::unique_ptr<zavTest>> tests;
     for (const TestKind& kind : catalog) {
         checkBoxes.push_back(std::make_unique<FixedCheckBox>(isChosen(commandLine, kind.key)));
-        tests.push_back(kind.create(*checkBoxes.back(), services));
+        tests.push_back(kind.create(*checkBoxes.back(), runServices));
     }
 
-    const RunResult result = runTests(tests, services.cancel, [&output](std::string_view text, std::string_view caption) {
-        output.err << "sondrik: " << caption << ": " << text << '\n';
-    });
+    std::optional<ProgressTicker> ticker;
+    TestStartHandler onTestStart;
+    if (output.progress) {
+        ticker.emplace(progress);
+        onTestStart = [&progress, catalog](std::size_t index) { progress.testStarted(catalog[index].name); };
+    }
+    const RunResult result = runTests(
+        tests, services.cancel,
+        [&output, &ticker](std::string_view text, std::string_view caption) {
+            if (ticker)
+                ticker->stop(); // the line goes before the message is printed
+            output.err << "sondrik: " << caption << ": " << text << '\n';
+        },
+        std::string(report::kReportFileName), onTestStart);
+    if (ticker)
+        ticker->stop();
 
     if (result.outcome == RunOutcome::Cancelled) {
         output.err << "sondrik: cancelled; no report was written\n";

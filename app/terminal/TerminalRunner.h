@@ -24,6 +24,10 @@ struct TerminalOutput {
     std::ostream& err; // errors and notes
     bool colour = false;
     std::size_t width = 0; // columns to wrap at; 0 does not wrap
+    // Standard error is a terminal: the run's progress is shown there, on a line of its own that
+    // is drawn over, `progressWidth` columns wide (0: not known).
+    bool progress = false;
+    std::size_t progressWidth = 0;
 };
 
 int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output);

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixProcessLauncher.h"
 
 #include "platform/CancelSignal.h"
+#include "platform/RunProgress.h"
 
 #include <cerrno>
 #include <csignal>
@@ -173,6 +174,8 @@ ProcessOutcome PosixProcessLauncher::run(const ProcessRequest& request, const Ca
     if (::posix_spawn(&child, request.program.c_str(), settings.actions(), settings.attributes(), argv.data(),
                       environ) != 0)
         return {ProcessEnd::NotStarted, -1};
+    const ReportedWait reported(request.progress != nullptr ? *request.progress : noProgress(), WaitKind::Helper,
+                                request.timeLimit);
     return waitFor(child, deadline, cancel, wait_ == Wait::Pidfd);
 }
 

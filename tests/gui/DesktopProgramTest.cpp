@@ -2,6 +2,7 @@
 #include "GuiTestMain.h"
 #include "TempDir.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -30,6 +31,14 @@ class DesktopProgramTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The desktop pairs the program's windows with the entry of this name, installed beside it.
+    void theApplicationNamesTheDesktopEntryItIsInstalledWith()
+    {
+        const QString name = QGuiApplication::desktopFileName();
+        QCOMPARE(name, QStringLiteral("sondrik"));
+        QVERIFY(std::filesystem::exists(std::filesystem::path(SONDRIK_DESKTOP_ENTRIES) / (name.toStdString() + ".desktop")));
+    }
+
     void withoutADisplayItPointsToTheTerminalRunner_data()
     {
         QTest::addColumn<QStringList>("set");

@@ -1,8 +1,10 @@
 #include "ScriptedCatalog.h"
 
+#include "platform/CancelSignal.h"
 #include "report/CheckBox.h"
 #include "report/ReportFormat.h"
 #include "report/zavTest.h"
+#include "zav/zavUDP.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +17,10 @@ constexpr int kTestPassed = 130;
 
 class ScriptedTest final : public zavTest {
 public:
-    ScriptedTest(const CheckBox& checkBox, std::string key) : zavTest(checkBox), key_(std::move(key)) {}
+    ScriptedTest(const CheckBox& checkBox, std::string key, const platform::Services& services)
+        : zavTest(checkBox), key_(std::move(key)), services_(services)
+    {
+    }
     ~ScriptedTest() override { script().destroyed.push_back(key_); }
 
     bool run() override
@@ -23,6 +28,8 @@ public:
         if (!isSelected())
             return false;
         script().runs.push_back(key_);
+        if (const auto wait = script().replyWaits.find(key_); wait != script().replyWaits.end())
+            waitForAReply(wait->second);
         addEntryWithText(ReportEntryKind::Heading, 0, key_, false);
         addEntry(ReportEntryKind::Info, kTestPassed, false);
         for (const auto& [textNumber, target] : script().links[key_])
@@ -31,13 +38,22 @@ public:
     }
 
 private:
+    // A transport that cannot open gives up after its pauses, or at once when the run is cancelled.
+    void waitForAReply(int milliseconds) const
+    {
+        const zav::CreateUDPResult made = zav::createUDP(true, services_);
+        if (made.transport)
+            made.transport->receive(services_.cancel.waitHandle(), milliseconds);
+    }
+
     std::string key_;
+    const platform::Services& services_;
 };
 
 template <std::size_t Index>
-std::unique_ptr<zavTest> create(const CheckBox& checkBox, const platform::Services&)
+std::unique_ptr<zavTest> create(const CheckBox& checkBox, const platform::Services& services)
 {
-    return std::make_unique<ScriptedTest>(checkBox, allKeys()[Index]);
+    return std::make_unique<ScriptedTest>(checkBox, allKeys()[Index], services);
 }
 
 const std::array<TestKind, 4> kKinds = {

@@ -16,6 +16,9 @@ namespace gui_testing {
 struct Script {
     std::set<std::string> stoppers;                                       // keys whose test stops the run
     std::map<std::string, std::vector<std::pair<int, std::string>>> links; // key: (text number, target)
+    // Keys whose test opens a transport, as the network tests do, and waits this long on it for one
+    // reply (with the run's cancel signal as the wake descriptor).
+    std::map<std::string, int> replyWaits;
     std::vector<std::string> runs;      // keys of the selected tests that ran, in order
     std::vector<std::string> destroyed; // keys, in the order in which the tests were destroyed
 };

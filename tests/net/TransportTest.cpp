@@ -39,8 +39,11 @@ using testing_support::ChildProgram;
 using testing_support::expectPassesInChild;
 using testing_support::ipv4;
 using testing_support::LoggedEvent;
+using testing_support::ProgressEvent;
 using testing_support::TempDir;
 using testing_support::TestServices;
+using testing_support::waitEnded;
+using testing_support::waitStarted;
 using testing_support::writeZavStore;
 using zav::ReceiveStatus;
 using zav::UDPFailureStep;
@@ -409,6 +412,30 @@ TEST_F(TransportInPrivateNetwork, WithNoHubAWaitEndsAfterItsTimeWithNone)
     EXPECT_EQ(msg->getSource(), "zib-other.two");
 }
 
+// Each wait for a datagram is told to the run's progress with its time, and its end; a datagram that
+// is already there, or a call that may not wait, needs no wait and tells none.
+TEST_F(TransportInPrivateNetwork, TellsTheRunsProgressOfEachWaitForADatagram)
+{
+    const auto udp = create();
+    ASSERT_TRUE(udp);
+    services.progress.clear();
+    EXPECT_FALSE(udp->receive(-1, 300));
+    EXPECT_EQ(services.progress.events(),
+              (std::vector<ProgressEvent>{waitStarted(platform::WaitKind::Reply, 300ms), waitEnded()}));
+
+    services.progress.clear();
+    EXPECT_FALSE(udp->receive(-1, 0));
+    sendDatagram(kOtherText, udp->getLocalPort());
+    EXPECT_TRUE(udp->receive(-1, 60000));
+    EXPECT_EQ(services.progress.events(), std::vector<ProgressEvent>{});
+
+    // Woken by the cancel signal: the end is told too.
+    services.cancel.raise();
+    EXPECT_FALSE(udp->receive(services.cancel.waitHandle(), 60000));
+    EXPECT_EQ(services.progress.events(),
+              (std::vector<ProgressEvent>{waitStarted(platform::WaitKind::Reply, 60000ms), waitEnded()}));
+}
+
 // A text of exactly `size` bytes that parses: what follows the body's closing line is ignored.
 std::string messageOfSize(std::size_t size)
 {
@@ -577,12 +604,14 @@ TEST_F(TransportInPrivateNetwork, AListenOnAddressNotOnThisPCGivesUpWithinTheBou
     });
 }
 
+// The pause is told to the run's progress as it begins, so the canceller waits for that.
 TEST_F(TransportInPrivateNetwork, CancelEndsTheOpenPausesAtOnce)
 {
     settings({"\"ListenOnAddress\"=\"10.1.2.3\""});
     const auto started = Clock::now();
     std::thread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        for (int i = 0; i < 3000 && services.progress.events().empty(); ++i)
+            std::this_thread::sleep_for(1ms);
         services.cancel.raise();
     });
     const zav::CreateUDPResult result = zav::createUDP(true, services.services());
@@ -590,6 +619,8 @@ TEST_F(TransportInPrivateNetwork, CancelEndsTheOpenPausesAtOnce)
     EXPECT_FALSE(result.transport);
     EXPECT_EQ(result.failure.step, UDPFailureStep::ReceivePortNotBound);
     EXPECT_LT(secondsSince(started), 4.0) << "the first pause ran its 5 s";
+    EXPECT_EQ(services.progress.events(),
+              (std::vector<ProgressEvent>{waitStarted(platform::WaitKind::Retry, zav::openPause), waitEnded()}));
 }
 
 // The ListenOn address goes away while the transport is open (an adapter unplugged): the re-open
@@ -697,9 +728,11 @@ TEST_P(OutOfDescriptors, ASocketThatCannotBeCreatedIsAnErrorEventAndTheReason)
     services.cancel.raise();
     expectPassesInChild([&] {
         zav::createEventLog("sondrik", false, services.services());
-        // A transport made and ended first: the sanitizers check each kind of call once, with a
-        // pipe of their own, and would find no descriptor for it below the limit.
+        // A transport made and ended first, and a wait told to the run's progress (as the pause
+        // after the failed attempt is): the sanitizers check each kind of call once, with a pipe of
+        // their own, and would find no descriptor for it below the limit.
         ASSERT_TRUE(create());
+        { const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Retry, 0ms); }
         const std::size_t before = services.systemLog.events().size();
 
         rlimit limit{};

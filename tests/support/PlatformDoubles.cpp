@@ -14,6 +14,50 @@ void PrintTo(const LoggedEvent& event, std::ostream* out)
         *out << " \"" << text << '"';
 }
 
+void PrintTo(const ProgressEvent& event, std::ostream* out)
+{
+    if (event.what == ProgressEvent::What::Ended) {
+        *out << "wait ended";
+        return;
+    }
+    constexpr const char* kinds[] = {"Reply", "Retry", "Helper"};
+    *out << "wait started: " << kinds[static_cast<int>(event.kind)] << ", " << event.limit.count() << " ms";
+}
+
+ProgressEvent waitStarted(platform::WaitKind kind, std::chrono::milliseconds limit)
+{
+    return {ProgressEvent::What::Started, kind, limit};
+}
+
+ProgressEvent waitEnded()
+{
+    return {ProgressEvent::What::Ended, platform::WaitKind::Reply, std::chrono::milliseconds(0)};
+}
+
+void RecordingProgress::waitStarted(platform::WaitKind kind, std::chrono::milliseconds limit)
+{
+    const std::lock_guard lock(mutex_);
+    events_.push_back(testing_support::waitStarted(kind, limit));
+}
+
+void RecordingProgress::waitEnded()
+{
+    const std::lock_guard lock(mutex_);
+    events_.push_back(testing_support::waitEnded());
+}
+
+std::vector<ProgressEvent> RecordingProgress::events() const
+{
+    const std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void RecordingProgress::clear()
+{
+    const std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
 namespace {
 
 class RecordingSource final : public platform::EventSource {
@@ -59,7 +103,7 @@ std::uint32_t ipv4(std::string_view dotted)
 
 TestServices::TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses)
     : registry(storeFile.string()), hostAddresses(std::move(addresses)),
-      services_{cancel, launcher, registry, sockets, hostAddresses, systemLog}
+      services_{cancel, launcher, registry, sockets, hostAddresses, systemLog, progress}
 {
 }
 

@@ -6,14 +6,17 @@
 
 #include "platform/CancelSignal.h"
 #include "platform/HostAddresses.h"
+#include "platform/RunProgress.h"
 #include "platform/Services.h"
 #include "platform/SocketLibrary.h"
 #include "platform/SystemLog.h"
 #include "platform/posix/FileRegistry.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -103,11 +106,35 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// What a run's progress was told, in order: each wait's start (kind and limit) and its end.
+struct ProgressEvent {
+    enum class What { Started, Ended } what;
+    platform::WaitKind kind = platform::WaitKind::Reply; // for Started
+    std::chrono::milliseconds limit{0};                  // for Started
+    bool operator==(const ProgressEvent&) const = default;
+};
+void PrintTo(const ProgressEvent& event, std::ostream* out);
+ProgressEvent waitStarted(platform::WaitKind kind, std::chrono::milliseconds limit);
+ProgressEvent waitEnded();
+
+// A run's progress that keeps what it is told; safe to tell from any thread.
+class RecordingProgress final : public platform::RunProgress {
+public:
+    void waitStarted(platform::WaitKind kind, std::chrono::milliseconds limit) override;
+    void waitEnded() override;
+    std::vector<ProgressEvent> events() const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ProgressEvent> events_;
+};
+
 // An address in network byte order from its dotted text, for address lists in tests.
 std::uint32_t ipv4(std::string_view dotted);
 
 // A Services bundle for tests: the real registry store at `storeFile`, the real launcher, the
-// doubles above (the system log records).
+// doubles above (the system log and the progress record).
 class TestServices {
 public:
     explicit TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses = {});
@@ -122,6 +149,7 @@ public:
     ScriptedSocketLibrary sockets;
     FixedHostAddresses hostAddresses;
     RecordingSystemLog systemLog;
+    RecordingProgress progress;
 
 private:
     platform::Services services_;

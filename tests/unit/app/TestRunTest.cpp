@@ -89,6 +89,22 @@ TEST_F(TestRunFixture, ATestThatStopsKeepsEveryLaterTestFromRunning)
     EXPECT_EQ(readFile(reportPath), kFrame + block("settings") + block("hub") + "</body></html>\n");
 }
 
+// The front ends name the test that is running: each selected test is told before it runs, and
+// only the tests that run.
+TEST_F(TestRunFixture, TheStartHandlerHearsOfEachTestThatRunsBeforeItRuns)
+{
+    boxes[0].setChecked(false);
+    makeStopper(2);
+    std::vector<std::size_t> started;
+    std::vector<int> runsBefore;
+    runTests(tests, cancel, {}, reportPath.string(), [&](std::size_t index) {
+        started.push_back(index);
+        runsBefore.push_back(scripted[index]->runs);
+    });
+    EXPECT_EQ(started, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(runsBefore, (std::vector<int>{0, 0}));
+}
+
 TEST_F(TestRunFixture, ARunClearsTheEntriesOfEveryTestFirst)
 {
     run();

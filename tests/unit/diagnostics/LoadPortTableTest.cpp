@@ -134,12 +134,17 @@ TEST_F(LoadPortTable, CancelEndsAHungListerAtOnce)
     EXPECT_FALSE(table.has_value());
 }
 
-TEST_F(LoadPortTable, TakesTheLauncherAndCancelSignalFromTheServices)
+TEST_F(LoadPortTable, TakesTheLauncherCancelSignalAndProgressFromTheServices)
 {
     testing_support::TestServices others(tools / "registry.reg");
-    const platform::Services services{cancel, launcher, others.registry, others.sockets, others.hostAddresses,
-                                      others.systemLog};
+    const platform::Services services{cancel,        launcher,         others.registry, others.sockets,
+                                      others.hostAddresses, others.systemLog, others.progress};
     EXPECT_TRUE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());
+    // The wait for the lister, with its time limit, for the front ends to count down.
+    EXPECT_EQ(others.progress.events(),
+              (std::vector<testing_support::ProgressEvent>{
+                  testing_support::waitStarted(platform::WaitKind::Helper, kPortListerTimeLimit),
+                  testing_support::waitEnded()}));
     cancel.raise();
     EXPECT_FALSE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());
 }

@@ -2,6 +2,7 @@
 #include "platform/CancelSignal.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
+#include "PlatformDoubles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 using platform::ProcessEnd;
 using platform::ProcessOutcome;
 using platform::ProcessRequest;
+using testing_support::ProgressEvent;
+using testing_support::RecordingProgress;
 using testing_support::readFile;
 using testing_support::TempDir;
 
@@ -267,6 +270,55 @@ TEST_P(ProcessLauncher, LeavesNoDescriptorOpenWhicheverWayTheProgramEnds)
         canceller.join();
     }
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// The wait for a started program is told to the run's progress with its time limit, and its end is
+// told however the program ends: the front ends count it down and stop counting.
+TEST_P(ProcessLauncher, TellsTheRunsProgressOfTheWaitForAStartedProgram)
+{
+    const std::vector<ProgressEvent> oneWait = {testing_support::waitStarted(platform::WaitKind::Helper, 2s),
+                                                testing_support::waitEnded()};
+    struct Case {
+        const char* name;
+        std::string script;
+        bool cancelDuringTheWait;
+        ProcessEnd end;
+    };
+    for (const Case& c : {Case{"exits", "exit 0", false, ProcessEnd::Exited},
+                          Case{"past its time limit", "sleep 600", false, ProcessEnd::TimedOut},
+                          Case{"cancelled", "sleep 600", true, ProcessEnd::Cancelled}}) {
+        SCOPED_TRACE(c.name);
+        platform::CancelSignal cancel;
+        RecordingProgress progress;
+        ProcessRequest request = shell(c.script, {}, 2s);
+        request.progress = &progress;
+        // Cancels once the wait has been told to have begun, so the start is told before the wait.
+        std::thread canceller([&] {
+            if (!c.cancelDuringTheWait)
+                return;
+            for (int i = 0; i < 3000 && progress.events().empty(); ++i)
+                std::this_thread::sleep_for(1ms);
+            cancel.raise();
+        });
+        const ProcessOutcome outcome = launcher.run(request, cancel);
+        canceller.join();
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(progress.events(), oneWait);
+    }
+}
+
+// Nothing is waited for, so nothing is told: a program that does not start, a run already cancelled.
+TEST_P(ProcessLauncher, TellsNoWaitWhenNothingStarts)
+{
+    TempDir dir;
+    RecordingProgress progress;
+    platform::CancelSignal cancel;
+    launcher.run(ProcessRequest{(dir / "nosuch").string(), {"nosuch"}, {}, 1s, &progress}, cancel);
+    cancel.raise();
+    ProcessRequest request = shell("exit 0");
+    request.progress = &progress;
+    launcher.run(request, cancel);
+    EXPECT_EQ(progress.events(), std::vector<ProgressEvent>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ProcessLauncher,

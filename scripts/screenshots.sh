@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Takes the screenshots that the README shows: the selection dialog, the progress window of a run
+# that waits, and the report window, as PNG files in docs/screenshots/. The program runs on a
+# virtual X display (Xvfb) inside a private network namespace (scripts/isolated.sh); the tour it
+# takes (tests/gui/DesktopTour.cpp) builds a small LAN with a hub in a namespace of its own within.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --with-xvfb
+build=${SONDRIK_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=ON -DSONDRIK_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" --target desktop_tour
+
+out=docs/screenshots
+mkdir -p "$out"
+scripts/isolated.sh scripts/with-xvfb.sh "$build/tests/gui/desktop_tour" --screenshots "$out"
+echo "Screenshots in $out:" >&2
+ls -1 "$out" >&2
