@@ -6,7 +6,7 @@
 #   lan_enter "$0" "$@"        # re-runs the calling script inside its own namespaces; returns there
 #   lan_up 4                   # PCs 1..4 at 10.77.0.1..4, joined by a bridge
 #   lan_start 1 hub.out fake_hub quiet      # in the background on PC 1, its output to hub.out
-#   lan_wait_for_line hub.out ready 10      # wait (at most 10 s) until it says it is ready
+#   lan_wait_for_line hub.out ready 10      # wait (at most 10 s) for a line that says it is ready
 #   lan_on 1 sondrik --run     # in the foreground on PC 1
 #
 # The layout: the script runs as the first process of a new PID namespace, with a network and a
@@ -65,14 +65,20 @@ lan_cannot_run() {
   fi
 }
 
+# Ends the script with the explanation of lan_cannot_run, if there is one.
+lan_check() {
+  local why
+  why=$(lan_cannot_run)
+  [[ -z "$why" ]] || lan_die "$why"
+  LAN_CHECKED=1
+}
+
 # Re-runs SCRIPT ARGS... inside fresh namespaces and never returns, unless already inside.
 lan_enter() {
   lan_inside && return 0
   local script=$1
   shift
-  local why
-  why=$(lan_cannot_run)
-  [[ -z "$why" ]] || lan_die "$why"
+  [[ "${LAN_CHECKED:-}" == 1 ]] || lan_check
   local options
   mapfile -t options < <(lan_namespace_options)
   exec unshare "${options[@]}" env SONDRIK_LAN_INSIDE=1 bash "$script" "$@"
@@ -136,15 +142,16 @@ lan_start() {
   nsenter --net="/proc/${LAN_PC_PIDS[pc]}/ns/net" -- "$@" >"$file" 2>&1 </dev/null &
 }
 
-# Waits until FILE has the line LINE, for at most SECONDS; fails with what the file holds.
+# Waits until a line of FILE matches the extended regular expression PATTERN as a whole, for at
+# most SECONDS; fails with what the file holds.
 lan_wait_for_line() {
-  local file=$1 line=$2 seconds=$3
+  local file=$1 pattern=$2 seconds=$3
   local tries
   for ((tries = 0; tries < seconds * 100; tries++)); do
-    grep -qxF -- "$line" "$file" 2>/dev/null && return 0
+    grep -qxE -- "$pattern" "$file" 2>/dev/null && return 0
     sleep 0.01
   done
-  echo "${0##*/}: no '$line' within $seconds s in $file:" >&2
+  echo "${0##*/}: no line '$pattern' within $seconds s in $file:" >&2
   cat "$file" >&2 2>/dev/null
   return 1
 }

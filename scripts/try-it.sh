@@ -7,17 +7,16 @@
 #
 #   scripts/try-it.sh [SONDRIK_OPTION...]     # e.g. --tests firewall,apps
 set -euo pipefail
+# First of all: inside the namespaces this shell is the first process of its PID namespace, which
+# ignores every signal it has no handler for, Ctrl+C included.
+trap 'echo; echo "${0##*/}: interrupted." >&2; exit 130' INT TERM
 cd "$(dirname "$0")/.."
 source scripts/lan.sh
 
 build=build/try-it
 
 if ! lan_inside; then
-  why=$(lan_cannot_run)
-  if [[ -n "$why" ]]; then
-    echo "${0##*/}: $why" >&2
-    exit 1
-  fi
+  lan_check
   scripts/install-deps.sh
   # A tree of its own without the desktop program: only the terminal run, the port lister and the
   # stand-in hub and applications are needed.
@@ -30,10 +29,8 @@ fi
 
 # From here on: inside the namespaces, as the first process of the PID namespace.
 trap lan_down EXIT
-trap 'echo; echo "${0##*/}: interrupted; the simulated LAN is gone." >&2; exit 130' INT TERM
 
 sondrik=$(realpath "$build/bin/sondrik")
-fake_hub=$(realpath "$build/tests/net/fake_hub")
 fake_app=$(realpath "$build/tests/net/fake_app")
 report_dir=$(realpath -m "$build/report")
 mkdir -p "$report_dir"
@@ -41,6 +38,8 @@ mkdir -p "$report_dir"
 # Scratch files on a tmpfs that only this mount namespace sees: nothing is left behind.
 mount -t tmpfs -o mode=0755 try-it /tmp
 work=/tmp
+# The hub under a hub's name: the report names the program that holds the hub port.
+cp "$build/tests/net/fake_hub" "$work/zavhub"
 
 # The Zav settings of a freshly installed PC, in a store of our own (the machine's is not read).
 cat > "$work/registry.reg" <<'EOF'
@@ -62,13 +61,18 @@ lan_up $((1 + ${#applications[@]}))
 
 echo "Simulated LAN on $LAN_SUBNET.0/24:"
 echo "  PC 1, $(lan_address 1): a Zav hub, and sondrik"
-lan_start 1 "$work/hub.out" "$fake_hub" quiet
+lan_start 1 "$work/hub.out" "$work/zavhub"
 lan_wait_for_line "$work/hub.out" ready 10
 for i in "${!applications[@]}"; do
   pc=$((i + 2))
-  echo "  PC $pc, $(lan_address "$pc"): the Zav application ${applications[i]}"
-  lan_start "$pc" "$work/app$pc.out" "$fake_app" "source=${applications[i]}" quiet
+  address=$(lan_address "$pc")
+  echo "  PC $pc, $address: the Zav application ${applications[i]}"
+  # It announces itself to the hub once, at start, and answers heartbeat requests; wait until the
+  # hub has heard it, so that the hub passes the requests on.
+  lan_start "$pc" "$work/app$pc.out" "$fake_app" "source=${applications[i]}" "bind=$address" \
+    "version=$((i + 1)).$((i * 3)).0" "interval=$((5 * (i + 1)))" reply=hbeat.app
   lan_wait_for_line "$work/app$pc.out" ready 10
+  lan_wait_for_line "$work/hub.out" "datagram ${address//./\\.}:[0-9]+ .*" 10
 done
 echo
 
