@@ -30,11 +30,18 @@
 //   junk               a datagram that is not a Zav message at all
 //   malformed          a Zav message that breaks off inside its body (no closing "}")
 //   echo               the datagram being answered, byte for byte
+//   forward=ADDRESS:PORT
+//                      the datagram being answered, byte for byte, to that address and port
 //   pause=MS           waits that many milliseconds before the next step
 //
 // It prints "ready" once its socket is bound and its heartbeat sent, then "heard SCHEMA from
 // SOURCE" for every datagram it answers and "answered" when that datagram's script has run.
 // Messages are sent without a zero byte after the text, as other applications do.
+//
+// On a PC of its own (another namespace of a bridged network) it takes bind= and remote-ip= of that
+// PC's address and hub= of the hub it should talk to, or keeps the broadcast. Bound to port 3865
+// with on=hbeat.app, direct and no-announce it stands where a hub would, so a test can script what
+// a heartbeat gets back, and in which order.
 #include "FakeWire.h"
 
 #include <cerrno>
@@ -51,13 +58,14 @@ namespace {
 constexpr const char* kProgram = "fake_app";
 
 struct Step {
-    enum class Kind { Reply, Junk, Malformed, Echo, Pause };
+    enum class Kind { Reply, Junk, Malformed, Echo, Forward, Pause };
     Kind kind = Kind::Reply;
     std::string schema;                                     // Reply
     std::string source;                                     // Reply: empty for the app's own
     std::vector<std::pair<std::string, std::string>> items; // Reply: set or added
     std::vector<std::string> dropped;                       // Reply: left out
     long milliseconds = 0;                                  // Pause
+    sockaddr_in to{};                                       // Forward
 };
 
 struct Options {
@@ -159,6 +167,16 @@ bool parseArguments(int argc, char** argv, Options& options)
                         : argument == "malformed" ? Step::Kind::Malformed
                                                   : Step::Kind::Echo;
             options.script.push_back(std::move(step));
+        } else if (argument.starts_with("forward=")) {
+            const std::string_view target = value("forward=");
+            const std::size_t colon = target.find(':');
+            const auto port = colon == std::string_view::npos ? std::nullopt : fake::portOf(target.substr(colon + 1));
+            const auto to = port ? fake::endpoint(std::string(target.substr(0, colon)), *port) : std::nullopt;
+            if (!to)
+                return false;
+            step.kind = Step::Kind::Forward;
+            step.to = *to;
+            options.script.push_back(std::move(step));
         } else if (argument.starts_with("pause=") && argument.size() > 6 &&
                    value("pause=").find_first_not_of("0123456789") == std::string_view::npos) {
             step.kind = Step::Kind::Pause;
@@ -248,7 +266,7 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr, "usage: fake_app [source=A] [bind=A] [port=N] [remote-ip=A] [hub=A[:N]] [direct] "
                              "[on=SCHEMA] [version=V] [interval=N] [no-announce] "
-                             "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | echo | pause=MS]...\n");
+                             "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | echo | forward=A:N | pause=MS]...\n");
         return 2;
     }
     const int fd = fake::boundSocket(options.bindAddress, options.port, kProgram);
@@ -304,6 +322,10 @@ int main(int argc, char** argv)
                 pause(step.milliseconds);
                 continue;
             }
+            if (step.kind == Step::Kind::Forward) {
+                sendTo(fd, heard, step.to);
+                continue;
+            }
             if (!to) {
                 std::fprintf(stderr, "%s: no address announced to answer to\n", kProgram);
                 break;
@@ -326,6 +348,7 @@ int main(int argc, char** argv)
             case Step::Kind::Echo:
                 sendTo(fd, heard, *to);
                 break;
+            case Step::Kind::Forward:
             case Step::Kind::Pause:
                 break;
             }
