@@ -3,7 +3,7 @@
 # Source it from bash:
 #
 #   source scripts/lan.sh
-#   lan_enter "$0" "$@"        # re-runs the calling script inside its own namespaces; returns there
+#   lan_enter "$(realpath "$0")" "$@"   # re-runs this script inside its own namespaces; returns there
 #   lan_up 4                   # PCs 1..4 at 10.77.0.1..4, joined by a bridge
 #   lan_start 1 hub.out fake_hub quiet      # in the background on PC 1, its output to hub.out
 #   lan_wait_for_line hub.out ready 10      # wait (at most 10 s) for a line that says it is ready
@@ -73,11 +73,13 @@ lan_check() {
   LAN_CHECKED=1
 }
 
-# Re-runs SCRIPT ARGS... inside fresh namespaces and never returns, unless already inside.
+# Re-runs SCRIPT ARGS... inside fresh namespaces and never returns, unless already inside. SCRIPT
+# is the script's absolute path: the working directory may have changed since it started.
 lan_enter() {
   lan_inside && return 0
   local script=$1
   shift
+  [[ "$script" == /* ]] || lan_die "lan_enter needs the script's absolute path, not '$script'"
   [[ "${LAN_CHECKED:-}" == 1 ]] || lan_check
   local options
   mapfile -t options < <(lan_namespace_options)

@@ -10,7 +10,8 @@ set -euo pipefail
 # First of all: inside the namespaces this shell is the first process of its PID namespace, which
 # ignores every signal it has no handler for, Ctrl+C included.
 trap 'echo; echo "${0##*/}: interrupted." >&2; exit 130' INT TERM
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 source scripts/lan.sh
 
 build=build/try-it
@@ -24,7 +25,7 @@ if ! lan_inside; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=OFF >/dev/null
   fi
   cmake --build "$build" --target sondrik portlist fake_hub fake_app
-  lan_enter "$0" "$@"
+  lan_enter "$self" "$@"
 fi
 
 # From here on: inside the namespaces, as the first process of the PID namespace.
@@ -54,8 +55,8 @@ EOF
 
 applications=(
   "acme-lamp.hall"
-  "acme-thermostat.kitchen"
-  "brightside-blinds.bedroom"
+  "acme-thermo.kitchen"
+  "brite-blinds.bedroom"
 )
 lan_up $((1 + ${#applications[@]}))
 

@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <signal.h>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,8 +46,8 @@ struct Application {
 
 const std::vector<Application> kApplications{
     {2, "acme-lamp.hall", "lamp", "40002", "2.1.0", "5", "hbeat.app"},
-    {3, "acme-thermostat.kitchen", "thermostat", "40003", "1.0.4", "10", "config.app"},
-    {4, "brightside-blinds.bedroom", "blinds", "40004", "0.9", "15", "hbeat.basic"},
+    {3, "acme-thermo.kitchen", "thermo", "40003", "1.0.4", "10", "config.app"},
+    {4, "brite-blinds.bedroom", "blinds", "40004", "0.9", "15", "hbeat.basic"},
 };
 
 bool programHasTest(std::string_view key)
@@ -61,6 +64,23 @@ bool contains(const std::string& text, const std::string& part)
 std::string info(const std::string& text)
 {
     return "<div class=\"ReportInfo\">" + text + "</div>\n";
+}
+
+// The text of every datagram the fake hub printed ("datagram SENDER:PORT HEX"), with its sender.
+std::vector<std::pair<std::string, std::string>> datagramsIn(const std::string& hubOutput)
+{
+    std::vector<std::pair<std::string, std::string>> datagrams;
+    std::istringstream lines(hubOutput);
+    std::string word, sender, hex;
+    while (lines >> word >> sender >> hex) {
+        if (word != "datagram")
+            continue;
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        datagrams.emplace_back(sender.substr(0, sender.find(':')), bytes);
+    }
+    return datagrams;
 }
 
 // The lines of standard output until one starts with `prefix`; false when none comes within 10 s.
@@ -145,6 +165,18 @@ TEST_F(SondrikOnLan, FindsTheHubGetsItsEchoAndListsEveryApplicationWithItsOwnAdd
                                   info("Heartbeat Interval (in minutes): " + app.interval);
         EXPECT_TRUE(contains(report, block)) << block << "\nin:\n" << report;
     }
+    // The program's heartbeats went out from this PC's address and announced it, so the hub of a
+    // real LAN could pass replies back to it from anywhere.
+    hub->sendSignal(SIGTERM);
+    int heartbeats = 0;
+    for (const auto& [sender, text] : datagramsIn(hub->wait(10s).out)) {
+        if (!contains(text, "source=zib-sondrik.one\n") || !contains(text, "\nhbeat.app\n"))
+            continue;
+        ++heartbeats;
+        EXPECT_EQ(sender, SimulatedLan::address(1)) << text;
+        EXPECT_TRUE(contains(text, "\nremote-ip=" + SimulatedLan::address(1) + "\n")) << text;
+    }
+    EXPECT_EQ(heartbeats, 2) << "one from the firewall test, one from the application scan";
     // Nobody else: the program's own heartbeat, which the hub passed back, is not an application.
     std::size_t blocks = 0;
     for (std::size_t at = report.find("ReportSubHeading\">", report.find("The following Zav applications"));
