@@ -76,6 +76,8 @@ for i in "${!applications[@]}"; do
   lan_wait_for_line "$work/hub.out" "datagram ${address//./\\.}:[0-9]+ .*" 10
 done
 echo
+echo "Running sondrik --run on PC 1; the application scan listens until 5 s pass without an answer."
+echo
 
 status=0
 (cd "$report_dir" && ZAV_REGISTRY="$work/registry.reg" lan_on 1 "$sondrik" --run "$@") || status=$?
