@@ -1,5 +1,5 @@
-// The numbers of the texts that the network settings and hub tests report (resources/TextTable.cpp),
-// and the advice pages their "More Info" links open, beside the report.
+// The numbers of the texts that the tests report (resources/TextTable.cpp), and the advice pages
+// their "More Info" links open, beside the report.
 #pragma once
 
 #include <string_view>
@@ -49,6 +49,28 @@ inline constexpr int kHubPortHolderAdvice = 166;
 inline constexpr int kOldMerrow = 167;
 inline constexpr int kHubPortHolderHidden = 190;
 
+// Firewall.
+inline constexpr int kFirewallHeading = 170;
+inline constexpr int kEchoReceived = 168;
+inline constexpr int kNoEcho = 169;
+inline constexpr int kNoEchoAdvice = 180;
+
+// Application scan.
+inline constexpr int kScanHeading = 178;
+inline constexpr int kNoApplications = 171;
+inline constexpr int kApplicationsAnswered = 172;
+inline constexpr int kNotAllApplicationsAnswer = 173;
+inline constexpr int kSourceIs = 179;
+inline constexpr int kVersionIs = 177;
+inline constexpr int kIpAddressIs = 174;
+inline constexpr int kPortIs = 175;
+inline constexpr int kIntervalIs = 176;
+
+// Either test, when it cannot open its transport to the Zav network.
+inline constexpr int kTransportAddressUnusable = 181;
+inline constexpr int kTransportSocketRefused = 182;
+inline constexpr int kTransportAddressAdvice = 183;
+
 } // namespace finding_text
 
 namespace advice_page {
@@ -57,5 +79,7 @@ inline constexpr std::string_view kBroadcast = ".\\broadcast.html";
 inline constexpr std::string_view kListenOn = ".\\listenon.html";
 inline constexpr std::string_view kListenTo = ".\\listento.html";
 inline constexpr std::string_view kHub = ".\\hub.html";
+inline constexpr std::string_view kFirewall = ".\\firewall.html";
+inline constexpr std::string_view kApps = ".\\apps.html";
 
 } // namespace advice_page

@@ -61,7 +61,11 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     {178, "Scan for Zav Applications"},
     {179, "Source: "},
     {180, "Check that your firewall is not blocking Zav applications, and set it to allow traffic on UDP and TCP port 3865."},
-    // Our own additions. 181 to 189 are taken by another finding's texts.
+    // Our own additions.
+    // Either network test, when its transport to the Zav network cannot be opened.
+    {181, "Zav messages could not be sent or received, because the test could not open a UDP port on the address "},
+    {182, "Zav messages could not be sent or received, because the system would not give the test a UDP socket that can broadcast: "},
+    {183, "Check that the ListenOn address in the registry is an IP address of this PC (see Network Settings above), and that not every UDP port from 50000 upward is in use."},
     {190, "The name of this application could not be found, because it runs under another user account.  Run these tests as an administrator (root) to see its name."},
 });
 

@@ -1,5 +1,7 @@
 #include "app/runner/TestCatalog.h"
 
+#include "diagnostics/zavTestApps.h"
+#include "diagnostics/zavTestFirewall.h"
 #include "diagnostics/zavTestHub.h"
 #include "diagnostics/zavTestSettings.h"
 #include "report/zavTest.h"
@@ -18,6 +20,8 @@ std::unique_ptr<zavTest> make(const CheckBox& checkBox, const platform::Services
 const std::array kCatalog{
     TestKind{"settings", "Network Settings", &make<zavTestSettings>},
     TestKind{"hub", "Hub", &make<zavTestHub>},
+    TestKind{"firewall", "Firewall", &make<zavTestFirewall>},
+    TestKind{"apps", "Scan for Zav Applications", &make<zavTestApps>},
 };
 
 } // namespace

@@ -68,6 +68,13 @@ TEST(TextTable, AddedFindingTexts)
 {
     EXPECT_EQ(loadText(190), "The name of this application could not be found, because it runs under another user "
                              "account.  Run these tests as an administrator (root) to see its name.");
+    // A transport that cannot be opened; the address, or the system's reason, follows 181 and 182.
+    EXPECT_EQ(loadText(181), "Zav messages could not be sent or received, because the test could not open a UDP port "
+                             "on the address ");
+    EXPECT_EQ(loadText(182), "Zav messages could not be sent or received, because the system would not give the test "
+                             "a UDP socket that can broadcast: ");
+    EXPECT_EQ(loadText(183), "Check that the ListenOn address in the registry is an IP address of this PC (see Network "
+                             "Settings above), and that not every UDP port from 50000 upward is in use.");
 }
 
 } // namespace

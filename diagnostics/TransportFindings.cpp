@@ -1,0 +1,31 @@
+#include "diagnostics/TransportFindings.h"
+
+#include "diagnostics/FindingTexts.h"
+#include "report/zavTest.h"
+
+#include <cstring>
+#include <string>
+
+void reportTransportFailure(zavTest& test, const zav::UDPFailure& failure)
+{
+    using Step = zav::UDPFailureStep;
+    namespace text = finding_text;
+    switch (failure.step) {
+    case Step::SocketLibraryUnavailable:
+    case Step::SocketLibraryVersion:
+        return;
+    case Step::ReceivePortNotBound:
+    case Step::SendSocketNotBound:
+        test.addEntryWithText(ReportEntryKind::Error, text::kTransportAddressUnusable, failure.address, false);
+        test.addEntry(ReportEntryKind::Error, text::kTransportAddressAdvice, true);
+        return;
+    case Step::None: // not a failure that opening reports; say what little we know
+    case Step::ReceiveSocketNotCreated:
+    case Step::ReceiveSocketBlocking:
+    case Step::SendSocketNotCreated:
+    case Step::BroadcastRefused:
+        test.addEntryWithText(ReportEntryKind::Error, text::kTransportSocketRefused,
+                              failure.systemError != 0 ? std::strerror(failure.systemError) : "", false);
+        return;
+    }
+}

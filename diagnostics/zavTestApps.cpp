@@ -1,0 +1,129 @@
+#include "diagnostics/zavTestApps.h"
+
+#include "diagnostics/FindingTexts.h"
+#include "diagnostics/OwnIdentity.h"
+#include "diagnostics/TransportFindings.h"
+#include "platform/Services.h"
+#include "zav/TextUtil.h"
+#include "zav/zavMsg.h"
+#include "zav/zavUDP.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Kind = ReportEntryKind;
+namespace text = finding_text;
+
+// What a heartbeat tells, in the order the report shows it.
+struct ShownItem {
+    std::string_view name;
+    int textNumber;
+};
+constexpr ShownItem kShownItems[] = {
+    {"version", text::kVersionIs},
+    {"remote-ip", text::kIpAddressIs},
+    {"port", text::kPortIs},
+    {"interval", text::kIntervalIs},
+};
+
+} // namespace
+
+std::string deviceNameOf(std::string_view source)
+{
+    std::string vendor, rest, device, instance;
+    if (!zav::splitAt(source, '-', vendor, rest) || !zav::splitAt(rest, '.', device, instance))
+        return {};
+    return device;
+}
+
+bool isApplicationAnswer(const zav::zavMsg& msg)
+{
+    const std::string& schemaClass = msg.getSchemaClass();
+    const std::string& schemaType = msg.getSchemaType();
+    return (schemaClass == "hbeat" || schemaClass == "config") && (schemaType == "app" || schemaType == "basic") &&
+           msg.getSource() != own_identity::ownSource;
+}
+
+zavTestApps::zavTestApps(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits)
+    : zavTest(checkBox), services_(services), limits_(limits)
+{
+}
+
+zavTestApps::~zavTestApps() = default;
+
+bool zavTestApps::run()
+{
+    if (!isSelected())
+        return false;
+    addEntry(Kind::Heading, text::kScanHeading, false);
+    addLink(text::kMoreInfo, advice_page::kApps, false);
+
+    const zav::CreateUDPResult made = zav::createUDP(true, services_);
+    if (!made.transport) {
+        reportTransportFailure(*this, made.failure);
+        return true;
+    }
+    zav::zavUDP& transport = *made.transport;
+    // Our heartbeat first: it tells the hub where to pass the answers on to.
+    transport.sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion, false,
+                            false);
+    const zav::Ref<zav::zavMsg> request =
+        zav::createMessage(zav::msgTypeCommand, own_identity::ownSource, zav::wildcardTarget, "hbeat", "request");
+    request->addValue("command", "request", ',');
+    transport.send(*request);
+
+    // One entry per source, in the order of its first answer; later answers of a source are
+    // passed over.
+    std::vector<zav::Ref<zav::zavMsg>> responders;
+    ReplyWait wait(transport, services_.cancel, limits_);
+    while (zav::Ref<zav::zavMsg> msg = wait.next()) {
+        if (!isApplicationAnswer(*msg))
+            continue;
+        const auto sameSource = [&](const zav::Ref<zav::zavMsg>& listed) {
+            return listed->getSource() == msg->getSource();
+        };
+        if (std::none_of(responders.begin(), responders.end(), sameSource))
+            responders.push_back(std::move(msg));
+    }
+
+    switch (wait.end()) {
+    case ReplyWait::End::Cancelled:
+        return true; // the run ends without a report
+    case ReplyWait::End::TransportLost:
+        // Those that answered before are still listed; "no answer" would not be the truth.
+        reportTransportFailure(*this, transport.lastOpenFailure());
+        if (!responders.empty())
+            reportApplications(responders);
+        return true;
+    case ReplyWait::End::None:
+    case ReplyWait::End::Quiet:
+    case ReplyWait::End::CapReached:
+        break;
+    }
+    if (responders.empty())
+        addEntry(Kind::Warning, text::kNoApplications, false);
+    else
+        reportApplications(responders);
+    return false;
+}
+
+void zavTestApps::reportApplications(const std::vector<zav::Ref<zav::zavMsg>>& responders)
+{
+    addEntry(Kind::Info, text::kApplicationsAnswered, false);
+    addEntry(Kind::Warning, text::kNotAllApplicationsAnswer, false);
+    for (const zav::Ref<zav::zavMsg>& answer : responders)
+        reportApplication(*answer);
+}
+
+void zavTestApps::reportApplication(const zav::zavMsg& answer)
+{
+    addEntryWithText(Kind::SubHeading, text::kIndent, deviceNameOf(answer.getSource()), false);
+    addEntryWithText(Kind::Info, text::kSourceIs, answer.getSource(), false);
+    for (const ShownItem& item : kShownItems) {
+        const std::string value = answer.getValue(item.name, 0);
+        if (!value.empty())
+            addEntryWithText(Kind::Info, item.textNumber, value, false);
+    }
+}

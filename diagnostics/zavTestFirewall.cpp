@@ -1,0 +1,62 @@
+#include "diagnostics/zavTestFirewall.h"
+
+#include "diagnostics/FindingTexts.h"
+#include "diagnostics/OwnIdentity.h"
+#include "diagnostics/TransportFindings.h"
+#include "platform/Services.h"
+#include "zav/zavUDP.h"
+
+namespace {
+using Kind = ReportEntryKind;
+namespace text = finding_text;
+} // namespace
+
+zavTestFirewall::zavTestFirewall(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits)
+    : zavTest(checkBox), services_(services), limits_(limits)
+{
+}
+
+zavTestFirewall::~zavTestFirewall() = default;
+
+bool zavTestFirewall::run()
+{
+    if (!isSelected())
+        return false;
+    addEntry(Kind::Heading, text::kFirewallHeading, false);
+    addLink(text::kMoreInfo, advice_page::kFirewall, false);
+
+    const zav::CreateUDPResult made = zav::createUDP(true, services_);
+    if (!made.transport) {
+        reportTransportFailure(*this, made.failure);
+        return true;
+    }
+    zav::zavUDP& transport = *made.transport;
+    // Whether the send worked shows in the echo.
+    transport.sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion, false,
+                            false);
+
+    // Only the hub learnt our port, from that heartbeat, so anything from our own source that
+    // arrives has come through it; other applications' messages are read and passed over.
+    ReplyWait wait(transport, services_.cancel, limits_);
+    while (const zav::Ref<zav::zavMsg> msg = wait.next()) {
+        if (msg->getSource() == own_identity::ownSource) {
+            addEntry(Kind::Info, text::kEchoReceived, false);
+            addEntry(Kind::Info, text::kTestPassed, false);
+            return false;
+        }
+    }
+    switch (wait.end()) {
+    case ReplyWait::End::Cancelled:
+        break; // the run ends without a report
+    case ReplyWait::End::TransportLost:
+        reportTransportFailure(*this, transport.lastOpenFailure());
+        break;
+    case ReplyWait::End::None:
+    case ReplyWait::End::Quiet:
+    case ReplyWait::End::CapReached:
+        addEntry(Kind::Error, text::kNoEcho, false);
+        addEntry(Kind::Error, text::kNoEchoAdvice, true);
+        break;
+    }
+    return true;
+}

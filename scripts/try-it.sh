@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Shows sondrik at work without a Zav network of your own: builds a small simulated LAN inside
+# private namespaces (see scripts/lan.sh), with a hub on "this PC" and a few Zav applications on
+# other "PCs", runs `sondrik --run` on this PC with the usual settings, prints its findings and
+# tears the LAN down, also on Ctrl+C. Nothing it sends can reach this machine's real network.
+# Needs root, or a kernel that lets ordinary users create user namespaces.
+#
+#   scripts/try-it.sh [SONDRIK_OPTION...]     # e.g. --tests firewall,apps
+set -euo pipefail
+# First of all: inside the namespaces this shell is the first process of its PID namespace, which
+# ignores every signal it has no handler for, Ctrl+C included.
+trap 'echo; echo "${0##*/}: interrupted." >&2; exit 130' INT TERM
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
+source scripts/lan.sh
+
+build=build/try-it
+
+if ! lan_inside; then
+  lan_check
+  scripts/install-deps.sh
+  # A tree of its own without the desktop program: only the terminal run, the port lister and the
+  # stand-in hub and applications are needed.
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=OFF >/dev/null
+  fi
+  cmake --build "$build" --target sondrik portlist fake_hub fake_app
+  lan_enter "$self" "$@"
+fi
+
+# From here on: inside the namespaces, as the first process of the PID namespace.
+trap lan_down EXIT
+
+sondrik=$(realpath "$build/bin/sondrik")
+fake_app=$(realpath "$build/tests/net/fake_app")
+report_dir=$(realpath -m "$build/report")
+mkdir -p "$report_dir"
+
+# Scratch files on a tmpfs that only this mount namespace sees: nothing is left behind.
+mount -t tmpfs -o mode=0755 try-it /tmp
+work=/tmp
+# The hub under a hub's name: the report names the program that holds the hub port.
+cp "$build/tests/net/fake_hub" "$work/zavhub"
+
+# The Zav settings of a freshly installed PC, in a store of our own (the machine's is not read).
+cat > "$work/registry.reg" <<'EOF'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Zav]
+"BroadcastAddress"="255.255.255.255"
+"ListenOnAddress"="ANY_LOCAL"
+"ListenToAddress"="ANY"
+"ListenToAddresses"="ANY"
+EOF
+
+applications=(
+  "acme-lamp.hall"
+  "acme-thermo.kitchen"
+  "brite-blinds.bedroom"
+)
+lan_up $((1 + ${#applications[@]}))
+
+echo "Simulated LAN on $LAN_SUBNET.0/24:"
+echo "  PC 1, $(lan_address 1): a Zav hub, and sondrik"
+lan_start 1 "$work/hub.out" "$work/zavhub"
+lan_wait_for_line "$work/hub.out" ready 10
+for i in "${!applications[@]}"; do
+  pc=$((i + 2))
+  address=$(lan_address "$pc")
+  echo "  PC $pc, $address: the Zav application ${applications[i]}"
+  # It announces itself to the hub once, at start, and answers heartbeat requests; wait until the
+  # hub has heard it, so that the hub passes the requests on.
+  lan_start "$pc" "$work/app$pc.out" "$fake_app" "source=${applications[i]}" "bind=$address" \
+    "version=$((i + 1)).$((i * 3)).0" "interval=$((5 * (i + 1)))" reply=hbeat.app
+  lan_wait_for_line "$work/app$pc.out" ready 10
+  lan_wait_for_line "$work/hub.out" "datagram ${address//./\\.}:[0-9]+ .*" 10
+done
+echo
+echo "Running sondrik --run on PC 1; the application scan listens until 5 s pass without an answer."
+echo
+
+status=0
+(cd "$report_dir" && ZAV_REGISTRY="$work/registry.reg" lan_on 1 "$sondrik" --run "$@") || status=$?
+echo
+echo "(The report above came from a simulated network; it is kept in $report_dir/zavtest.html.)"
+exit "$status"

@@ -1,0 +1,189 @@
+// `sondrik --run` on a small simulated LAN, as on a PC that was set up right: a hub on the program's
+// PC (PC 1) and three Zav applications on three other PCs, each announcing itself to the hub with
+// its own address. With the usual settings the program finds the hub, gets its heartbeat back
+// through it and lists every application with the address, port, version and interval it announced.
+#include "app/runner/TestCatalog.h"
+
+#include "PrivateNetwork.h"
+#include "Program.h"
+#include "SimulatedLan.h"
+#include "TempDir.h"
+#include "ZavStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProgram;
+using testing_support::ProgramOptions;
+using testing_support::readFile;
+using testing_support::SimulatedLan;
+using testing_support::TempDir;
+
+const std::filesystem::path kProgram = SONDRIK_PROGRAM;
+const std::filesystem::path kFakeHub = SONDRIK_FAKE_HUB;
+const std::filesystem::path kFakeApp = SONDRIK_FAKE_APP;
+
+struct Application {
+    int pc;
+    std::string source;
+    std::string device; // what the report's sub-heading names
+    std::string port;
+    std::string version;
+    std::string interval;
+    std::string reply; // the schema of its answer to a heartbeat request
+};
+
+const std::vector<Application> kApplications{
+    {2, "acme-lamp.hall", "lamp", "40002", "2.1.0", "5", "hbeat.app"},
+    {3, "acme-thermo.kitchen", "thermo", "40003", "1.0.4", "10", "config.app"},
+    {4, "brite-blinds.bedroom", "blinds", "40004", "0.9", "15", "hbeat.basic"},
+};
+
+bool programHasTest(std::string_view key)
+{
+    const auto catalog = testCatalog();
+    return std::any_of(catalog.begin(), catalog.end(), [&](const TestKind& kind) { return kind.key == key; });
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string info(const std::string& text)
+{
+    return "<div class=\"ReportInfo\">" + text + "</div>\n";
+}
+
+// The text of every datagram the fake hub printed ("datagram SENDER:PORT HEX"), with its sender.
+std::vector<std::pair<std::string, std::string>> datagramsIn(const std::string& hubOutput)
+{
+    std::vector<std::pair<std::string, std::string>> datagrams;
+    std::istringstream lines(hubOutput);
+    std::string word, sender, hex;
+    while (lines >> word >> sender >> hex) {
+        if (word != "datagram")
+            continue;
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        datagrams.emplace_back(sender.substr(0, sender.find(':')), bytes);
+    }
+    return datagrams;
+}
+
+// The lines of standard output until one starts with `prefix`; false when none comes within 10 s.
+bool readUntilLineStarting(ChildProgram& program, const std::string& prefix)
+{
+    while (const auto line = program.readLine(10s))
+        if (line->starts_with(prefix))
+            return true;
+    return false;
+}
+
+class SondrikOnLan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SONDRIK_REQUIRE_PRIVATE_NETWORK();
+        if (!programHasTest("firewall") || !programHasTest("apps"))
+            GTEST_SKIP() << "the program has no firewall and application scan tests yet";
+        lan = std::make_unique<SimulatedLan>(1 + static_cast<int>(kApplications.size()));
+        SONDRIK_REQUIRE_SIMULATED_LAN(*lan);
+        // The settings of a freshly installed PC.
+        testing_support::writeZavStore(dir / "registry.reg", {"\"BroadcastAddress\"=\"255.255.255.255\"",
+                                                              "\"ListenOnAddress\"=\"ANY_LOCAL\"",
+                                                              "\"ListenToAddress\"=\"ANY\"",
+                                                              "\"ListenToAddresses\"=\"ANY\""});
+    }
+
+    // The hub first: each application announces itself once, when it starts, and the hub must hear
+    // it to pass the heartbeat request on. Done when the hub has heard every one.
+    void startHubAndApplications()
+    {
+        std::filesystem::copy_file(kFakeHub, dir / "zavhub");
+        hub = lan->start(1, dir / "zavhub", {});
+        ASSERT_EQ(hub->readLine(10s), std::optional<std::string>("ready"));
+        for (const Application& app : kApplications) {
+            const std::string address = SimulatedLan::address(app.pc);
+            applications.push_back(lan->start(app.pc, kFakeApp,
+                                              {"source=" + app.source, "bind=" + address, "port=" + app.port,
+                                               "version=" + app.version, "interval=" + app.interval,
+                                               "reply=" + app.reply}));
+            ASSERT_EQ(applications.back()->readLine(10s), std::optional<std::string>("ready")) << app.source;
+            ASSERT_TRUE(readUntilLineStarting(*hub, "datagram " + address + ":" + app.port + " "))
+                << "the hub never heard " << app.source;
+        }
+    }
+
+    TempDir dir;
+    std::unique_ptr<SimulatedLan> lan;
+    std::unique_ptr<ChildProgram> hub;
+    std::vector<std::unique_ptr<ChildProgram>> applications;
+};
+
+TEST_F(SondrikOnLan, FindsTheHubGetsItsEchoAndListsEveryApplicationWithItsOwnAddress)
+{
+    startHubAndApplications();
+    if (HasFatalFailure())
+        return;
+
+    const auto result = lan->run(1, kProgram, {"--run"},
+                                 ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + (dir / "registry.reg").string()}});
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+    const std::string report = readFile(dir / "zavtest.html");
+    EXPECT_FALSE(contains(report, "class=\"ReportError\"")) << report;
+
+    for (const std::string& finding : {
+             // This PC's one address, found by the settings test.
+             info("    " + SimulatedLan::address(1)),
+             // The hub, named by the port lister.
+             std::string("<div class=\"ReportInfo\">The application currently using the designated Zav hub port "
+                         "(UDP 3865) is zavhub</div>"),
+             // Its echo.
+             info("A heartbeat message was broadcast and received back from the hub.") + info("Test Passed"),
+             info("The following Zav applications responded to a heartbeat request message."),
+         }) {
+        EXPECT_TRUE(contains(report, finding)) << finding << "\nin:\n" << report;
+    }
+    // Each application as one block; their order is that of the replies' arrival.
+    for (const Application& app : kApplications) {
+        const std::string block = "<br><div class=\"ReportSubHeading\">    " + app.device + "</div>\n" +
+                                  info("Source: " + app.source) + info("Version: " + app.version) +
+                                  info("IP address: " + SimulatedLan::address(app.pc)) + info("Port: " + app.port) +
+                                  info("Heartbeat Interval (in minutes): " + app.interval);
+        EXPECT_TRUE(contains(report, block)) << block << "\nin:\n" << report;
+    }
+    // The program's heartbeats went out from this PC's address and announced it, so the hub of a
+    // real LAN could pass replies back to it from anywhere.
+    hub->sendSignal(SIGTERM);
+    int heartbeats = 0;
+    for (const auto& [sender, text] : datagramsIn(hub->wait(10s).out)) {
+        if (!contains(text, "source=zib-sondrik.one\n") || !contains(text, "\nhbeat.app\n"))
+            continue;
+        ++heartbeats;
+        EXPECT_EQ(sender, SimulatedLan::address(1)) << text;
+        EXPECT_TRUE(contains(text, "\nremote-ip=" + SimulatedLan::address(1) + "\n")) << text;
+    }
+    EXPECT_EQ(heartbeats, 2) << "one from the firewall test, one from the application scan";
+    // Nobody else: the program's own heartbeat, which the hub passed back, is not an application.
+    std::size_t blocks = 0;
+    for (std::size_t at = report.find("ReportSubHeading\">", report.find("The following Zav applications"));
+         at != std::string::npos;
+         at = report.find("ReportSubHeading\">", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, kApplications.size()) << report;
+}
+
+} // namespace
