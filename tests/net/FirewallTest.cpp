@@ -7,6 +7,8 @@
 #include "ExpectedEntries.h"
 #include "ZavPeers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -139,6 +141,19 @@ TEST_F(Firewall, TheCapEndsAWaitThatMessagesKeepGoing)
     EXPECT_EQ(entries, kNoEcho);
     EXPECT_GE(seconds, 2.5);
     EXPECT_LT(seconds, 6.0) << "the messages went on for 8 s";
+}
+
+// A datagram too long to read makes the transport re-open, and the re-open finds no socket to be
+// had: the finding says so, rather than blame the hub or a firewall.
+TEST_F(Firewall, ATransportLostWhileWaitingIsAFindingAndStopsTheRun)
+{
+    testing_support::ChildProgram& standIn = startApp(inHubsPlace({"pause=1000", "oversize"}));
+    {
+        NoSocketsAfterCue noSockets(standIn, "heard hbeat.app");
+        run(true);
+        EXPECT_TRUE(noSockets.lowered());
+    }
+    EXPECT_EQ(entries, kStart + Entries{entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))});
 }
 
 const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9"), error(183, kLineBreak)};

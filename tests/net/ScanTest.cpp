@@ -7,6 +7,8 @@
 #include "ExpectedEntries.h"
 #include "ZavPeers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -38,22 +40,25 @@ protected:
     // Runs the test; how long it took.
     double run(WaitLimits limits = scanWaitLimits, bool expectStop = false)
     {
-        zavTestApps test(box, services.services(), limits);
+        test = std::make_unique<zavTestApps>(box, services.services(), limits);
         const auto started = Clock::now();
-        EXPECT_EQ(test.run(), expectStop);
+        EXPECT_EQ(test->run(), expectStop);
         const double seconds = secondsSince(started);
-        entries = test.entries();
-        if (!test.entries().empty()) {
-            platform::OutputFile file((dir / "entries.html").string());
-            test.writeReport(file);
-            EXPECT_TRUE(file.close());
-            written = readFile(dir / "entries.html");
-        }
+        entries = test->entries();
         return seconds;
     }
 
+    // The entries as the report file holds them.
+    std::string written()
+    {
+        platform::OutputFile file((dir / "entries.html").string());
+        test->writeReport(file);
+        EXPECT_TRUE(file.close());
+        return readFile(dir / "entries.html");
+    }
+
+    std::unique_ptr<zavTestApps> test;
     Entries entries;
-    std::string written; // the entries as the report file holds them
 };
 
 struct ScanCase {
@@ -137,12 +142,13 @@ TEST_F(Scan, MarkupFromTheNetworkIsEscapedInTheReportFile)
     startApp({"source=a<b>-x&y.one", "port=41001", "version=<script>alert(\"x\")</script>", "reply=hbeat.app"});
     run();
     ASSERT_EQ(entries, kListed + block("x&y", "a<b>-x&y.one", "<script>alert(\"x\")</script>", "41001"));
-    EXPECT_NE(written.find("<br><div class=\"ReportSubHeading\">    x&amp;y</div>\n"
+    const std::string report = written();
+    EXPECT_NE(report.find("<br><div class=\"ReportSubHeading\">    x&amp;y</div>\n"
                            "<div class=\"ReportInfo\">Source: a&lt;b&gt;-x&amp;y.one</div>\n"
                            "<div class=\"ReportInfo\">Version: &lt;script&gt;alert(\"x\")&lt;/script&gt;</div>\n"),
               std::string::npos)
-        << written;
-    EXPECT_EQ(written.find("<script"), std::string::npos) << written;
+        << report;
+    EXPECT_EQ(report.find("<script"), std::string::npos) << report;
 }
 
 // An application that never stops talking: the cap ends the collection, with what came so far.
@@ -167,6 +173,23 @@ TEST_F(Scan, WithoutAHubNothingAnswers)
 }
 
 const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9"), error(183, kLineBreak)};
+
+// A datagram too long to read makes the transport re-open, and the re-open finds no socket to be
+// had: the finding says so, and the application that answered before is still listed.
+TEST_F(Scan, ATransportLostAfterAnAnswerIsAFindingAndTheAnswerStaysListed)
+{
+    startHub();
+    testing_support::ChildProgram& app =
+        startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000", "oversize"});
+    {
+        NoSocketsAfterCue noSockets(app, "heard hbeat.request");
+        run(scanWaitLimits, true);
+        EXPECT_TRUE(noSockets.lowered());
+    }
+    const Entries lost = {entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))};
+    const Entries listed = {info(172), warning(173)};
+    EXPECT_EQ(entries, kStart + lost + listed + block("lamp", "acme-lamp.one", "1.0.0", "41001"));
+}
 
 // A ListenOn address that is not on this PC: the transport gives up opening (after its retries).
 TEST_F(Scan, ATransportThatCannotOpenIsAFindingWithTheAddressAndStopsTheRun)

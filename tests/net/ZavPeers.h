@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace zav_peers {
@@ -51,6 +54,49 @@ inline std::string testName(const std::string& description)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
+
+// Leaves this process no new descriptor to open from the moment `peer` prints a line that starts with
+// `cue`: a transport that re-opens then cannot create its sockets, and gives up. The limit is back
+// when the object goes. The watching thread ends only after that: the sanitizers' type checks at
+// its end need a descriptor of their own.
+class NoSocketsAfterCue {
+public:
+    NoSocketsAfterCue(testing_support::ChildProgram& peer, std::string cue)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        watcher_ = std::thread([this, &peer, cue] {
+            using namespace std::chrono_literals;
+            while (const std::optional<std::string> line = peer.readLine(30s)) {
+                if (line->starts_with(cue)) {
+                    // Standard input, output and error hold 0 to 2, so nothing new fits under 3,
+                    // while a poll on one or two descriptors, as waits make, still may.
+                    const rlimit none{3, saved_.rlim_max};
+                    lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+                    break;
+                }
+            }
+            restored_.wait(false); // a plain futex: nothing here may need a descriptor
+        });
+    }
+    ~NoSocketsAfterCue()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+        restored_ = true;
+        restored_.notify_one();
+        watcher_.join();
+    }
+    NoSocketsAfterCue(const NoSocketsAfterCue&) = delete;
+    NoSocketsAfterCue& operator=(const NoSocketsAfterCue&) = delete;
+
+    // Whether the cue came and the limit went down.
+    bool lowered() const { return lowered_; }
+
+private:
+    rlimit saved_{};
+    std::atomic<bool> lowered_ = false;
+    std::atomic<bool> restored_ = false;
+    std::thread watcher_;
+};
 
 class ZavNetwork : public ::testing::Test {
 protected:
