@@ -96,9 +96,9 @@ std::vector<std::string> splitAtCommas(std::string_view text)
     }
 }
 
-bool parseReply(std::string_view spec, Step& step)
+bool parseReply(std::string_view reply, Step& step)
 {
-    const std::vector<std::string> parts = splitAtCommas(spec);
+    const std::vector<std::string> parts = splitAtCommas(reply);
     step.kind = Step::Kind::Reply;
     step.schema = parts.front();
     if (step.schema.empty())
