@@ -29,6 +29,7 @@
 //                      out, @source sends it from another source
 //   junk               a datagram that is not a Zav message at all
 //   malformed          a Zav message that breaks off inside its body (no closing "}")
+//   oversize           a datagram of 3000 bytes, longer than any Zav message may be
 //   echo               the datagram being answered, byte for byte
 //   forward=ADDRESS:PORT
 //                      the datagram being answered, byte for byte, to that address and port
@@ -58,7 +59,7 @@ namespace {
 constexpr const char* kProgram = "fake_app";
 
 struct Step {
-    enum class Kind { Reply, Junk, Malformed, Echo, Forward, Pause };
+    enum class Kind { Reply, Junk, Malformed, Oversize, Echo, Forward, Pause };
     Kind kind = Kind::Reply;
     std::string schema;                                     // Reply
     std::string source;                                     // Reply: empty for the app's own
@@ -95,9 +96,9 @@ std::vector<std::string> splitAtCommas(std::string_view text)
     }
 }
 
-bool parseReply(std::string_view spec, Step& step)
+bool parseReply(std::string_view reply, Step& step)
 {
-    const std::vector<std::string> parts = splitAtCommas(spec);
+    const std::vector<std::string> parts = splitAtCommas(reply);
     step.kind = Step::Kind::Reply;
     step.schema = parts.front();
     if (step.schema.empty())
@@ -162,9 +163,10 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (!parseReply(value("reply="), step))
                 return false;
             options.script.push_back(std::move(step));
-        } else if (argument == "junk" || argument == "malformed" || argument == "echo") {
-            step.kind = argument == "junk" ? Step::Kind::Junk
+        } else if (argument == "junk" || argument == "malformed" || argument == "oversize" || argument == "echo") {
+            step.kind = argument == "junk"        ? Step::Kind::Junk
                         : argument == "malformed" ? Step::Kind::Malformed
+                        : argument == "oversize"  ? Step::Kind::Oversize
                                                   : Step::Kind::Echo;
             options.script.push_back(std::move(step));
         } else if (argument.starts_with("forward=")) {
@@ -266,7 +268,7 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr, "usage: fake_app [source=A] [bind=A] [port=N] [remote-ip=A] [hub=A[:N]] [direct] "
                              "[on=SCHEMA] [version=V] [interval=N] [no-announce] "
-                             "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | echo | forward=A:N | pause=MS]...\n");
+                             "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | oversize | echo | forward=A:N | pause=MS]...\n");
         return 2;
     }
     const int fd = fake::boundSocket(options.bindAddress, options.port, kProgram);
@@ -344,6 +346,9 @@ int main(int argc, char** argv)
                 sendTo(fd, "zav-stat\n{\nhop=1\nsource=" + options.source + "\ntarget=*\n}\nhbeat.app\n{\nversion=" +
                                options.version + "\n",
                        *to);
+                break;
+            case Step::Kind::Oversize:
+                sendTo(fd, std::string(3000, 'x'), *to);
                 break;
             case Step::Kind::Echo:
                 sendTo(fd, heard, *to);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <ostream>
@@ -43,9 +44,9 @@ public:
         asked.push_back(milliseconds);
         wakeHandles.push_back(wakeEvent);
         if (script_.empty()) {
+            // A wait that would go on for ever fails the test instead of hanging it.
             ADD_FAILURE() << "received more often than the script plays";
-            clock_ += std::chrono::milliseconds(milliseconds);
-            lastReceive = ReceiveStatus::TimedOut;
+            lastReceive = ReceiveStatus::Woken;
             return {};
         }
         const Step step = script_.front();

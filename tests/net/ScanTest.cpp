@@ -1,0 +1,203 @@
+// The Application scan test on real sockets, against the fake hub and fake applications that
+// answer our heartbeat request as each scenario scripts them, each test in a private network
+// namespace of its own.
+#include "diagnostics/zavTestApps.h"
+#include "platform/OutputFile.h"
+
+#include "ExpectedEntries.h"
+#include "ZavPeers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace expected;
+using namespace zav_peers;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_support::readFile;
+
+const Entries kStart = {heading(178), link(147, ".\\apps.html")};
+const Entries kNoApplications = kStart + Entries{warning(171)};
+const Entries kListed = kStart + Entries{info(172), warning(173)};
+
+// One application's block as the report shows it; an empty value is a line left out.
+Entries block(const std::string& device, const std::string& source, const std::string& version,
+              const std::string& port, const std::string& interval = "5", const std::string& address = "127.0.0.1")
+{
+    Entries lines = {entry(ReportEntryKind::SubHeading, 159, device), info(179, source)};
+    const std::pair<int, const std::string&> items[] = {{177, version}, {174, address}, {175, port}, {176, interval}};
+    for (const auto& [number, value] : items)
+        if (!value.empty())
+            lines.push_back(info(number, value));
+    return lines;
+}
+
+class Scan : public ZavNetwork {
+protected:
+    // Runs the test; how long it took.
+    double run(WaitLimits limits = scanWaitLimits, bool expectStop = false)
+    {
+        test = std::make_unique<zavTestApps>(box, services.services(), limits);
+        const auto started = Clock::now();
+        EXPECT_EQ(test->run(), expectStop);
+        const double seconds = secondsSince(started);
+        entries = test->entries();
+        return seconds;
+    }
+
+    // The entries as the report file holds them.
+    std::string written()
+    {
+        platform::OutputFile file((dir / "entries.html").string());
+        test->writeReport(file);
+        EXPECT_TRUE(file.close());
+        return readFile(dir / "entries.html");
+    }
+
+    std::unique_ptr<zavTestApps> test;
+    Entries entries;
+};
+
+struct ScanCase {
+    std::string description;
+    std::vector<std::string> storeLines;
+    std::vector<std::vector<std::string>> apps;
+    Entries findings;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class Answers : public Scan, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(Answers, AreListedOncePerSourceInTheOrderOfTheirFirstAnswer)
+{
+    const ScanCase& c = GetParam();
+    settings(c.storeLines);
+    startHub();
+    for (const std::vector<std::string>& app : c.apps)
+        startApp(app);
+    const double seconds = run();
+    EXPECT_EQ(entries, c.findings);
+    EXPECT_GE(seconds, 5.0) << "a scan lasts until 5 s pass without a message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Net, Answers,
+    ::testing::Values(
+        ScanCase{"two applications the first answering hbeat app then config app the second hbeat basic",
+                 {},
+                 {{"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=200",
+                   "reply=config.app,version=9.9,interval=7,port=1,remote-ip=10.0.0.9"},
+                  {"source=acme-dimmer.two", "port=41002", "version=2.0", "pause=700", "reply=hbeat.basic"}},
+                 kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001") +
+                     block("dimmer", "acme-dimmer.two", "2.0", "41002")},
+        ScanCase{"a source in capitals is shown as the message holds it in lower case",
+                 {},
+                 {{"source=Acme-Lamp.ONE", "port=41001", "reply=hbeat.app"}},
+                 kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001")},
+        ScanCase{"an answer without a version has no version line",
+                 {},
+                 {{"source=acme-lamp.one", "port=41001", "reply=hbeat.app,-version,interval=15"}},
+                 kListed + block("lamp", "acme-lamp.one", "", "41001", "15")},
+        // Not an address, so the message keeps an empty source: four blanks and an empty source.
+        ScanCase{"a source without a dash",
+                 {},
+                 {{"source=acmelamp.one", "port=41001", "reply=hbeat.app"}},
+                 kListed + block("", "", "1.0.0", "41001")},
+        ScanCase{"a source without a dot",
+                 {},
+                 {{"source=acme-lamp", "port=41001", "reply=hbeat.basic"}},
+                 kListed + block("", "", "1.0.0", "41001")},
+        ScanCase{"answers of other schemas are passed over",
+                 {},
+                 {{"source=acme-lamp.one", "reply=hbeat.end", "reply=config.list", "reply=sensor.basic"}},
+                 kNoApplications},
+        ScanCase{"an application that does not answer", {}, {{"source=acme-lamp.one"}}, kNoApplications},
+        ScanCase{"junk and a message cut short before the answer",
+                 {},
+                 {{"source=acme-lamp.one", "port=41001", "junk", "malformed", "pause=300", "reply=hbeat.app"}},
+                 kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001")},
+        // The first application answers straight from 127.0.0.2, which the ListenTo setting does
+        // not accept; the second answers through the hub, later.
+        ScanCase{"an answer the ListenTo setting drops before another",
+                 {"\"ListenToAddress\"=\"127.0.0.1\""},
+                 {{"source=acme-lamp.one", "bind=127.0.0.2", "direct", "reply=hbeat.app"},
+                  {"source=acme-dimmer.two", "port=41002", "pause=500", "reply=hbeat.app"}},
+                 kListed + block("dimmer", "acme-dimmer.two", "1.0.0", "41002")},
+        ScanCase{"an answer 3 s after the request",
+                 {},
+                 {{"source=acme-lamp.one", "port=41001", "pause=3000", "reply=hbeat.app"}},
+                 kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001")}),
+    [](const ::testing::TestParamInfo<ScanCase>& param) { return testName(param.param.description); });
+
+TEST_F(Scan, MarkupFromTheNetworkIsEscapedInTheReportFile)
+{
+    startHub();
+    startApp({"source=a<b>-x&y.one", "port=41001", "version=<script>alert(\"x\")</script>", "reply=hbeat.app"});
+    run();
+    ASSERT_EQ(entries, kListed + block("x&y", "a<b>-x&y.one", "<script>alert(\"x\")</script>", "41001"));
+    const std::string report = written();
+    EXPECT_NE(report.find("<br><div class=\"ReportSubHeading\">    x&amp;y</div>\n"
+                           "<div class=\"ReportInfo\">Source: a&lt;b&gt;-x&amp;y.one</div>\n"
+                           "<div class=\"ReportInfo\">Version: &lt;script&gt;alert(\"x\")&lt;/script&gt;</div>\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("<script"), std::string::npos) << report;
+}
+
+// An application that never stops talking: the cap ends the collection, with what came so far.
+TEST_F(Scan, TheCapEndsACollectionThatMessagesKeepGoing)
+{
+    std::vector<std::string> chatty = {"source=acme-lamp.one", "port=41001"};
+    for (int i = 0; i < 20; ++i) // 8 s of answers, 400 ms apart
+        chatty.insert(chatty.end(), {"reply=hbeat.app", "pause=400"});
+    startHub();
+    startApp(chatty);
+    const double seconds = run(WaitLimits{1000ms, 2500ms});
+    EXPECT_EQ(entries, kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001"));
+    EXPECT_GE(seconds, 2.5);
+    EXPECT_LT(seconds, 6.0) << "the answers went on for 8 s";
+}
+
+TEST_F(Scan, WithoutAHubNothingAnswers)
+{
+    startApp({"source=acme-lamp.one", "reply=hbeat.app"});
+    run();
+    EXPECT_EQ(entries, kNoApplications);
+}
+
+const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9"), error(183, kLineBreak)};
+
+// A datagram too long to read makes the transport re-open, and the re-open finds no socket to be
+// had: the finding says so, and the application that answered before is still listed.
+TEST_F(Scan, ATransportLostAfterAnAnswerIsAFindingAndTheAnswerStaysListed)
+{
+    startHub();
+    testing_support::ChildProgram& app =
+        startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000", "oversize"});
+    {
+        NoSocketsAfterCue noSockets(app, "heard hbeat.request");
+        run(scanWaitLimits, true);
+        EXPECT_TRUE(noSockets.lowered());
+    }
+    const Entries lost = {entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))};
+    const Entries listed = {info(172), warning(173)};
+    EXPECT_EQ(entries, kStart + lost + listed + block("lamp", "acme-lamp.one", "1.0.0", "41001"));
+}
+
+// A ListenOn address that is not on this PC: the transport gives up opening (after its retries).
+TEST_F(Scan, ATransportThatCannotOpenIsAFindingWithTheAddressAndStopsTheRun)
+{
+    settings({"\"ListenOnAddress\"=\"10.9.9.9\""});
+    startHub();
+    run(scanWaitLimits, true);
+    EXPECT_EQ(entries, kStart + kUnusableAddress);
+}
+
+} // namespace
