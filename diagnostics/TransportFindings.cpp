@@ -1,10 +1,12 @@
 #include "diagnostics/TransportFindings.h"
 
 #include "diagnostics/FindingTexts.h"
+#include "diagnostics/OwnIdentity.h"
 #include "report/zavTest.h"
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 void reportTransportFailure(zavTest& test, const zav::UDPFailure& failure)
 {
@@ -28,4 +30,16 @@ void reportTransportFailure(zavTest& test, const zav::UDPFailure& failure)
                               failure.systemError != 0 ? std::strerror(failure.systemError) : "", false);
         return;
     }
+}
+
+zav::UDPHandle openAnnouncedTransport(zavTest& test, const platform::Services& services)
+{
+    zav::CreateUDPResult made = zav::createUDP(true, services);
+    if (!made.transport) {
+        reportTransportFailure(test, made.failure);
+        return {};
+    }
+    made.transport->sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion,
+                                  false, false);
+    return std::move(made.transport);
 }

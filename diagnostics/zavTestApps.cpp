@@ -60,15 +60,11 @@ bool zavTestApps::run()
     addEntry(Kind::Heading, text::kScanHeading, false);
     addLink(text::kMoreInfo, advice_page::kApps, false);
 
-    const zav::CreateUDPResult made = zav::createUDP(true, services_);
-    if (!made.transport) {
-        reportTransportFailure(*this, made.failure);
+    // Our heartbeat goes first: it tells the hub where to pass the answers on to.
+    const zav::UDPHandle opened = openAnnouncedTransport(*this, services_);
+    if (!opened)
         return true;
-    }
-    zav::zavUDP& transport = *made.transport;
-    // Our heartbeat first: it tells the hub where to pass the answers on to.
-    transport.sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion, false,
-                            false);
+    zav::zavUDP& transport = *opened;
     const zav::Ref<zav::zavMsg> request =
         zav::createMessage(zav::msgTypeCommand, own_identity::ownSource, zav::wildcardTarget, "hbeat", "request");
     request->addValue("command", "request", ',');

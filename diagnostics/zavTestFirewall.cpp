@@ -25,15 +25,10 @@ bool zavTestFirewall::run()
     addEntry(Kind::Heading, text::kFirewallHeading, false);
     addLink(text::kMoreInfo, advice_page::kFirewall, false);
 
-    const zav::CreateUDPResult made = zav::createUDP(true, services_);
-    if (!made.transport) {
-        reportTransportFailure(*this, made.failure);
+    const zav::UDPHandle opened = openAnnouncedTransport(*this, services_);
+    if (!opened)
         return true;
-    }
-    zav::zavUDP& transport = *made.transport;
-    // Whether the send worked shows in the echo.
-    transport.sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion, false,
-                            false);
+    zav::zavUDP& transport = *opened;
 
     // Only the hub learnt our port, from that heartbeat, so anything from our own source that
     // arrives has come through it; other applications' messages are read and passed over.

@@ -9,4 +9,5 @@ build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSONDRIK_SANITIZE=ON -DSONDRIK_WERROR=ON -DSONDRIK_BUILD_BENCH=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# The longest test takes about 15 s; one that hangs is stopped after 5 minutes, not 25.
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)" "$@"

@@ -5,6 +5,7 @@
 #include "app/desktop/CProgressDialog.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikDlg.h"
+#include "diagnostics/zavTestFirewall.h"
 #include "diagnostics/zavTestHub.h"
 #include "platform/Services.h"
 
@@ -61,6 +62,11 @@ std::vector<TestKind> catalogWithTheRealHub()
     std::vector<TestKind> catalog = scriptedCatalog();
     catalog[1] = TestKind{"hub", "Hub", &createHub};
     return catalog;
+}
+
+std::unique_ptr<zavTest> createFirewall(const CheckBox& checkBox, const platform::Services& services)
+{
+    return std::make_unique<zavTestFirewall>(checkBox, services);
 }
 
 // Holds UDP port 3865 on every address, as a hub does, for as long as it lives.
@@ -240,6 +246,34 @@ private slots:
         QCOMPARE(modals.unexpected(), QStringList{});
         QCOMPARE(script().runs, (std::vector<std::string>{"settings", "firewall", "apps"}));
         QCOMPARE(readFile(dir_->path() / "zavtest.html"), reportFile({"settings", "firewall", "apps"}));
+    }
+
+    // The real Firewall test waits for its heartbeat to come back; with no hub in this namespace it
+    // would wait 5 s, then stop the run with its errors.
+    void cancelEndsTheFirewallTestsWaitForItsEcho()
+    {
+        writeFile(dir_->path() / "zavtest.html", kEarlierReport);
+        std::vector<TestKind> catalog = scriptedCatalog();
+        catalog[2] = TestKind{"firewall", "Firewall", &createFirewall};
+        CSondrikDlg dialog(services_, catalog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ModalWindows modals;
+        Seen seen;
+        modals.expect<CProgressDialog>([&](CProgressDialog& progress) {
+            watch(progress, dialog, QStringLiteral("Testing: Firewall"), QStringLiteral("Waiting for replies, "), seen);
+            seen.cancelled.start();
+            QTest::mouseClick(progress.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        });
+        click(dialog, kRunTests);
+        const qint64 cancelMs = seen.cancelled.isValid() ? seen.cancelled.elapsed() : -1;
+        QCOMPARE(modals.missed(), QStringList{});
+        QCOMPARE(modals.unexpected(), QStringList{}); // neither the report window nor a message box
+        QVERIFY2(seen.named, qPrintable(seen.test + QLatin1String(" / ") + seen.wait));
+        QVERIFY2(seen.repainted, "the dialog did not paint while the run waited");
+        QVERIFY2(cancelMs >= 0 && cancelMs < 3000, qPrintable(QString::number(cancelMs) + QLatin1String(" ms")));
+        QCOMPARE(script().runs, (std::vector<std::string>{"settings", "hub"})); // the scan never ran
+        QCOMPARE(readFile(dir_->path() / "zavtest.html"), kEarlierReport);
     }
 
     void escAndTheCloseBoxCancelAsTheButtonDoes_data()
