@@ -74,15 +74,7 @@ fi
 trap lan_down EXIT
 mount -t tmpfs -o mode=0755 bench /tmp
 work=/tmp
-cat > "$work/registry.reg" <<'EOF'
-Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Zav]
-"BroadcastAddress"="255.255.255.255"
-"ListenOnAddress"="ANY_LOCAL"
-"ListenToAddress"="ANY"
-"ListenToAddresses"="ANY"
-EOF
+lan_write_usual_store "$work/registry.reg"
 cp "$build/tests/net/fake_hub" "$work/zavhub"
 
 lan_up 4

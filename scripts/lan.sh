@@ -158,6 +158,20 @@ lan_wait_for_line() {
   return 1
 }
 
+# Writes a registry store holding the Zav settings of a freshly installed PC to FILE, for programs
+# run with ZAV_REGISTRY=FILE (the machine's own store is never read).
+lan_write_usual_store() {
+  cat > "$1" <<'STORE'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Zav]
+"BroadcastAddress"="255.255.255.255"
+"ListenOnAddress"="ANY_LOCAL"
+"ListenToAddress"="ANY"
+"ListenToAddresses"="ANY"
+STORE
+}
+
 # Stops what lan_start started and the PC holders. Optional: the end of the script does it anyway.
 lan_down() {
   local pids

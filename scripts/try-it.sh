@@ -42,16 +42,7 @@ work=/tmp
 # The hub under a hub's name: the report names the program that holds the hub port.
 cp "$build/tests/net/fake_hub" "$work/zavhub"
 
-# The Zav settings of a freshly installed PC, in a store of our own (the machine's is not read).
-cat > "$work/registry.reg" <<'EOF'
-Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Zav]
-"BroadcastAddress"="255.255.255.255"
-"ListenOnAddress"="ANY_LOCAL"
-"ListenToAddress"="ANY"
-"ListenToAddresses"="ANY"
-EOF
+lan_write_usual_store "$work/registry.reg"
 
 applications=(
   "acme-lamp.hall"
