@@ -1,6 +1,7 @@
 #include "platform/posix/StoreFile.h"
 
 #include "platform/RegistryCodes.h"
+#include "platform/posix/Descriptor.h"
 
 #include <cerrno>
 #include <climits>
@@ -30,23 +31,6 @@ std::uint32_t errorFor(int error)
         return kErrorRegistryIoFailed;
     }
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The temporary file of a write, removed unless it has been renamed into place.
 class TemporaryFile {

@@ -4,9 +4,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,24 +45,51 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return out;
 }
 
+// The master side of a new pseudo-terminal of `columns` columns and the name of its slave side;
+// -1 when the system gives none.
+int openTerminal(unsigned short columns, std::string& slaveName)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        if (master >= 0)
+            ::close(master);
+        return -1;
+    }
+    slaveName = name;
+    const winsize size{24, columns, 0, 0};
+    ::ioctl(master, TIOCSWINSZ, &size);
+    return master;
+}
+
 } // namespace
 
 ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const ProgramOptions& options)
 {
     int outPipe[2];
-    int errPipe[2];
+    int errPipe[2] = {-1, -1};
+    std::string terminalName;
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (options.errorTerminalColumns != 0 ? (errPipe[0] = openTerminal(options.errorTerminalColumns, terminalName)) < 0
+                                          : ::pipe2(errPipe, O_CLOEXEC) != 0) {
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (terminalName.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    } else {
+        // The new session has no controlling terminal, so the first one it opens becomes it.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, terminalName.c_str(), O_RDWR, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
@@ -69,11 +100,13 @@ ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vect
     auto argvPointers = pointers(argv);
     auto envPointers = pointers(envp);
     pid_t child = -1;
-    if (::posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data()) == 0)
+    if (::posix_spawn(&child, program.c_str(), &actions, &attributes, argvPointers.data(), envPointers.data()) == 0)
         pid_ = child;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
-    ::close(errPipe[1]);
+    if (errPipe[1] >= 0)
+        ::close(errPipe[1]);
     outFd_ = outPipe[0];
     errFd_ = errPipe[0];
 }
@@ -106,6 +139,7 @@ bool ChildProgram::pump(std::chrono::milliseconds timeout)
         if (n > 0) {
             sinks[i]->append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
+            // A terminal whose last writer has gone reads EIO.
             ::close(*ends[i]);
             *ends[i] = -1;
         }
@@ -127,6 +161,17 @@ std::optional<std::string> ChildProgram::readLine(std::chrono::milliseconds time
         if (outFd_ < 0 || left.count() <= 0 || !pump(left))
             return std::nullopt;
     }
+}
+
+bool ChildProgram::waitForError(std::string_view part, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (err_.find(part) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (errFd_ < 0 || left.count() <= 0 || !pump(left))
+            return false;
+    }
+    return true;
 }
 
 void ChildProgram::sendSignal(int signalNumber)
@@ -179,6 +224,20 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
 {
     ChildProgram child(program, args, options);
     return child.wait(timeout);
+}
+
+bool processEnds(pid_t pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string content;
+        std::getline(stat, content);
+        const auto close = content.rfind(')');
+        if (content.empty() || (close != std::string::npos && content.substr(close + 2, 1) == "Z"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 } // namespace testing_support

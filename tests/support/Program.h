@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct ProgramResult {
 struct ProgramOptions {
     std::filesystem::path workingDirectory; // empty: the test's own
     std::vector<std::string> environment;   // NAME=VALUE, added to (or replacing in) the test's environment
+    // Non-zero: standard error goes to a pseudo-terminal this many columns wide, which becomes the
+    // controlling terminal of the program's new session, as when a user starts it from a shell.
+    unsigned short errorTerminalColumns = 0;
 };
 
 // A started program whose standard output and error the test reads. Killed when the object goes.
@@ -39,6 +43,9 @@ public:
     // program closes its output or the time passes first. Lets a test wait for "ready" instead of
     // sleeping.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    // Reads until standard error holds `part`; false when the program ends or the time passes first.
+    bool waitForError(std::string_view part, std::chrono::milliseconds timeout);
+    const std::string& errorSoFar() const { return err_; }
     void sendSignal(int signalNumber);
     // Waits for the end, collecting the rest of both streams; kills the program at the time-out.
     ProgramResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -59,5 +66,9 @@ private:
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// True when the process is gone, or is a zombie that its parent has yet to collect: either way it
+// no longer runs. A signal takes effect a moment after kill() returns, hence the (bounded) wait.
+bool processEnds(pid_t pid);
 
 } // namespace testing_support

@@ -3,6 +3,7 @@
 #include "platform/posix/PosixProcessLauncher.h"
 
 #include "PlatformDoubles.h"
+#include "Program.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,20 +48,10 @@ int openDescriptors()
     return count;
 }
 
-// True when the process is gone, or is a zombie that its new parent has yet to collect: either way
-// it no longer runs. SIGKILL takes effect a moment after kill() returns, hence the (bounded) wait.
+// True when the process whose id the program wrote down no longer runs (an empty id names none).
 bool ends(const std::string& pid)
 {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string content;
-        std::getline(stat, content);
-        const auto close = content.rfind(')');
-        if (content.empty() || (close != std::string::npos && content.substr(close + 2, 1) == "Z"))
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return pid.empty() || testing_support::processEnds(static_cast<pid_t>(std::stol(pid)));
 }
 
 bool hasChildrenLeft()
