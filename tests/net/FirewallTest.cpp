@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        {inHubsPlace({"reply=hbeat.app", "pause=500", "reply=hbeat.app,@source=zib-sondrik2.one"})},
                        false}),
-    [](const ::testing::TestParamInfo<BeforeEchoCase>& param) { return testName(param.param.description); });
+    testing_support::nameOf<BeforeEchoCase>);
 
 // A stray datagram does not start a window of its own: the wait still ends 5 s after the heartbeat.
 TEST_F(Firewall, AStrayDatagramDoesNotExtendTheWait)

@@ -5,6 +5,7 @@
 #include "report/CheckBox.h"
 #include "resources/Settings.h"
 
+#include "CaseName.h"
 #include "ExpectedEntries.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
@@ -65,15 +66,7 @@ Entries merrow(const std::string& name)
     return {info(165, name), error(167, kLineBreak)};
 }
 
-// A case's description as its test name.
-template <typename Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& param)
-{
-    std::string name;
-    for (const char c : param.param.description)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+using testing_support::nameOf;
 
 // True when this process can bind UDP `address`:3865 right now, with no option set.
 bool hubPortFree(const char* address = "0.0.0.0")

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {{"source=acme-lamp.one", "port=41001", "pause=3000", "reply=hbeat.app"}},
                  kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001")}),
-    [](const ::testing::TestParamInfo<ScanCase>& param) { return testName(param.param.description); });
+    testing_support::nameOf<ScanCase>);
 
 TEST_F(Scan, MarkupFromTheNetworkIsEscapedInTheReportFile)
 {

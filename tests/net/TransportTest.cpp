@@ -6,6 +6,7 @@
 #include "zav/MessageText.h"
 #include "zav/zavUDP.h"
 
+#include "CaseName.h"
 #include "ChildProcess.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
@@ -67,14 +68,7 @@ std::string heartbeatText(std::string_view schema, int port, std::string_view re
 // A message another application could send, from zib-other.two.
 const std::string kOtherText = "zav-stat\n{\nhop=1\nsource=zib-other.two\ntarget=*\n}\nhbeat.app\n{\ninterval=5\n}\n";
 
-template <typename Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& param)
-{
-    std::string name;
-    for (const char c : param.param.description)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+using testing_support::nameOf;
 
 std::string_view statusName(ReceiveStatus status)
 {

@@ -6,6 +6,7 @@
 #include "report/CheckBox.h"
 #include "report/ReportEntry.h"
 
+#include "CaseName.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
@@ -44,15 +45,6 @@ inline Entries operator+(Entries a, const Entries& b)
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A readable test name from a case's description.
-inline std::string testName(const std::string& description)
-{
-    std::string name;
-    for (const char c : description)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 // Leaves this process no new descriptor to open from the moment `peer` prints a line that starts with

@@ -1,6 +1,8 @@
 // The words that both front ends show while a run waits.
 #include "app/runner/ProgressText.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -46,12 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Network connection failed; retrying in 5 s"},
                       WaitCase{"helper", WaitKind::Helper, 2500ms, "Listing the ports in use, 3 s left"},
                       WaitCase{"a long wait", WaitKind::Reply, 60000ms, "Waiting for replies, 60 s left"}),
-    [](const auto& param) {
-        std::string name;
-        for (const char ch : std::string(param.param.name))
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const auto& param) { return testing_support::testNameOf(param.param.name); });
 
 TEST(TestingText, NamesTheTest)
 {

@@ -5,6 +5,8 @@
 #include "platform/CancelSignal.h"
 #include "zav/zavMsg.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -197,12 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {5000, 4900},
                  End::TransportLost,
                  100ms}),
-    [](const ::testing::TestParamInfo<WaitCase>& param) {
-        std::string name;
-        for (const char ch : param.param.description)
-            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    testing_support::nameOf<WaitCase>);
 
 // A flood of datagrams that are read without a wait would never show the wake descriptor.
 TEST(ReplyWait, ARaisedCancelSignalEndsItBeforeTheNextReceive)

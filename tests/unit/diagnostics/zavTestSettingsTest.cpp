@@ -3,6 +3,7 @@
 #include "diagnostics/zavTestSettings.h"
 #include "report/CheckBox.h"
 
+#include "CaseName.h"
 #include "ExpectedEntries.h"
 #include "PlatformDoubles.h"
 #include "TempDir.h"
@@ -168,13 +169,7 @@ void PrintTo(const ValueCase& c, std::ostream* os)
     *os << c.description;
 }
 
-std::string caseName(const ::testing::TestParamInfo<ValueCase>& param)
-{
-    std::string name;
-    for (char c : param.param.description)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+constexpr auto caseName = &testing_support::nameOf<ValueCase>;
 
 std::vector<std::string> lines(const std::optional<std::string>& line, std::vector<std::string> others)
 {
