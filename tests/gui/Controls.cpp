@@ -20,6 +20,11 @@ QWidget* control(const QWidget& window, int id)
     return nullptr;
 }
 
+void click(const QWidget& window, int id)
+{
+    QTest::mouseClick(control(window, id), Qt::LeftButton);
+}
+
 int idOf(const QWidget* widget)
 {
     // A control may draw with widgets of its own (the web view does); they count as the control.

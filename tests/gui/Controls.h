@@ -16,6 +16,9 @@ W* control(const QWidget& window, int id)
     return qobject_cast<W*>(control(window, id));
 }
 
+// Clicks the control of `window` with this id, as the user does with the mouse.
+void click(const QWidget& window, int id);
+
 // The id of the control that the widget is or belongs to; 0 for none.
 int idOf(const QWidget* widget);
 

@@ -215,11 +215,6 @@ std::vector<pid_t> processTree(pid_t left)
 // ---------------------------------------------------------------------------------------------
 // The windows.
 
-void click(const QWidget& window, int id)
-{
-    QTest::mouseClick(control(window, id), Qt::LeftButton);
-}
-
 // The windows as the user sees them on the screen, in their places, the first one lowest, on a
 // plain background with a margin (a virtual display has no desktop behind them).
 bool saveScreen(const std::vector<const QWidget*>& windows, const std::filesystem::path& file)

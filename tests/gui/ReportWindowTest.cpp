@@ -67,11 +67,6 @@ std::vector<bool> checkStates(const QWidget& dialog)
     return states;
 }
 
-void click(const QWidget& window, int id)
-{
-    QTest::mouseClick(control(window, id), Qt::LeftButton);
-}
-
 } // namespace
 
 class ReportWindowTest : public QObject {

@@ -369,9 +369,6 @@ private slots:
         QVERIFY(loaded);
         QVERIFY(shownText.startsWith(QLatin1String("Zav Diagnostics Report")));
     }
-
-private:
-    static void click(const QWidget& window, int id) { QTest::mouseClick(control(window, id), Qt::LeftButton); }
 };
 
 SONDRIK_GUI_TEST_MAIN(RunProgressTest)

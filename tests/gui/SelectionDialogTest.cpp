@@ -85,11 +85,6 @@ QUrl reportUrl(const std::filesystem::path& directory)
     return QUrl::fromLocalFile(QString::fromStdString((directory / "zavtest.html").string()));
 }
 
-void click(const QWidget& window, int id)
-{
-    QTest::mouseClick(control(window, id), Qt::LeftButton);
-}
-
 // What the report window showed, read while it was open.
 struct ShownReport {
     bool loaded = false;
