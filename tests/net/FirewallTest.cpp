@@ -149,7 +149,7 @@ TEST_F(Firewall, ATransportLostWhileWaitingIsAFindingAndStopsTheRun)
 {
     testing_support::ChildProgram& standIn = startApp(inHubsPlace({"pause=1000", "oversize"}));
     {
-        NoSocketsAfterCue noSockets(standIn, "heard hbeat.app");
+        NoSocketsAfterCue noSockets(standIn, "heard hbeat.app", services.services().progress);
         run(true);
         EXPECT_TRUE(noSockets.lowered());
     }

@@ -182,7 +182,7 @@ TEST_F(Scan, ATransportLostAfterAnAnswerIsAFindingAndTheAnswerStaysListed)
     testing_support::ChildProgram& app =
         startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000", "oversize"});
     {
-        NoSocketsAfterCue noSockets(app, "heard hbeat.request");
+        NoSocketsAfterCue noSockets(app, "heard hbeat.request", services.services().progress);
         run(scanWaitLimits, true);
         EXPECT_TRUE(noSockets.lowered());
     }

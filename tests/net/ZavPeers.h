@@ -4,6 +4,7 @@
 #pragma once
 
 #include "report/CheckBox.h"
+#include "platform/RunProgress.h"
 #include "report/ReportEntry.h"
 
 #include "CaseName.h"
@@ -51,10 +52,15 @@ inline double secondsSince(std::chrono::steady_clock::time_point start)
 // `cue`: a transport that re-opens then cannot create its sockets, and gives up. The limit is back
 // when the object goes. The watching thread ends only after that: the sanitizers' type checks at
 // its end need a descriptor of their own.
+//
+// The sanitizers check the first call of each kind with a pipe of their own, which finds no
+// descriptor below the limit and reads as a bad object. The transport's re-open pause, told to the
+// run's `progress`, may come first after the cue; so it is told here once before.
 class NoSocketsAfterCue {
 public:
-    NoSocketsAfterCue(testing_support::ChildProgram& peer, std::string cue)
+    NoSocketsAfterCue(testing_support::ChildProgram& peer, std::string cue, platform::RunProgress& progress)
     {
+        { const platform::ReportedWait warmUp(progress, platform::WaitKind::Retry, std::chrono::milliseconds(0)); }
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         watcher_ = std::thread([this, &peer, cue] {
             using namespace std::chrono_literals;
