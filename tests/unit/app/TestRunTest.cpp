@@ -41,9 +41,13 @@ protected:
 
     RunResult run()
     {
-        return runTests(tests, cancel, [this](std::string_view text, std::string_view caption) {
-            errors.push_back(std::string(caption) + ": " + std::string(text));
-        }, reportPath.string());
+        return runTests(
+            tests, cancel,
+            [this](std::string_view text, std::string_view caption, std::string_view reason) {
+                errors.push_back(std::string(caption) + ": " + std::string(text));
+                reasons.push_back(std::string(reason));
+            },
+            reportPath.string());
     }
 
     void makeStopper(int index)
@@ -60,6 +64,7 @@ protected:
     ScriptedTest* scripted[4] = {};
     std::vector<std::unique_ptr<zavTest>> tests;
     std::vector<std::string> errors;
+    std::vector<std::string> reasons;
 };
 
 TEST_F(TestRunFixture, NothingSelectedGivesHeadTitleAndTailOnly)
@@ -150,6 +155,20 @@ TEST_F(TestRunFixture, AReportTheUserMayNotWriteGivesTheErrorAndStaysAsItWas)
     ASSERT_TRUE(outcome.has_value()) << "could not switch to another user";
     EXPECT_EQ(*outcome, 0);
     EXPECT_EQ(readFile(reportPath), "earlier report");
+}
+
+// Root may write any file; a report that nobody may write is still not replaced.
+TEST_F(TestRunFixture, AReadOnlyReportGivesTheErrorForEveryUserAndStaysAsItWas)
+{
+    writeFile(reportPath, "earlier report");
+    std::filesystem::permissions(reportPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    const RunResult result = run();
+    EXPECT_EQ(result.outcome, RunOutcome::ReportNotCreated);
+    EXPECT_EQ(errors, std::vector<std::string>{"ZavTest: Unable to create report file zavtest.html"});
+    EXPECT_EQ(reasons, std::vector<std::string>{"Permission denied"});
+    EXPECT_EQ(readFile(reportPath), "earlier report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing else is left";
 }
 
 TEST_F(TestRunFixture, ACancelledRunStopsAtOnceAndKeepsThePreviousReport)
