@@ -111,7 +111,8 @@ std::string usageText(std::span<const std::string_view> knownTests)
         "  --tests LIST   comma-separated tests to run (default: all; \"\" runs none)\n";
     text += "                 available: " + (knownTests.empty() ? std::string("none yet") : joined(knownTests, ","));
     text += "\n\n"
-            "Exit status: 0 no test stopped the run, 1 a test stopped it, 2 usage error,\n"
-            "3 the report file could not be written, 130 cancelled (Ctrl+C).\n";
+            "Exit status: 0 no test stopped the run, 1 a test stopped it, 2 usage error or\n"
+            "too few resources to start, 3 the report file could not be written (the previous\n"
+            "one is kept), 130 cancelled (Ctrl+C).\n";
     return text;
 }
