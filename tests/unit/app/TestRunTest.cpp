@@ -4,6 +4,7 @@
 #include "report/CheckBox.h"
 #include "report/ReportFormat.h"
 
+#include "FullDisk.h"
 #include "OtherUser.h"
 #include "ScriptedTest.h"
 #include "TempDir.h"
@@ -169,6 +170,23 @@ TEST_F(TestRunFixture, AReadOnlyReportGivesTheErrorForEveryUserAndStaysAsItWas)
     EXPECT_EQ(reasons, std::vector<std::string>{"Permission denied"});
     EXPECT_EQ(readFile(reportPath), "earlier report");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing else is left";
+}
+
+// The report is written whole or not at all: a write that fails for lack of space gives the same
+// error as a file that cannot be created (the desktop's message box), with the system's reason.
+TEST_F(TestRunFixture, AFullDiskGivesTheErrorAndKeepsThePreviousReport)
+{
+    const testing_support::TinyFileSystem disk(dir.path(), 16 * 1024);
+    if (!disk.failure().empty())
+        GTEST_SKIP() << disk.failure();
+    writeFile(reportPath, "earlier report");
+    ASSERT_TRUE(testing_support::fillUp(dir.path()));
+    const RunResult result = run();
+    EXPECT_EQ(result.outcome, RunOutcome::ReportNotCreated);
+    EXPECT_EQ(errors, std::vector<std::string>{"ZavTest: Unable to create report file zavtest.html"});
+    EXPECT_EQ(reasons, std::vector<std::string>{"No space left on device"});
+    EXPECT_EQ(readFile(reportPath), "earlier report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "the report and the filler";
 }
 
 TEST_F(TestRunFixture, ACancelledRunStopsAtOnceAndKeepsThePreviousReport)
