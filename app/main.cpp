@@ -4,17 +4,21 @@
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
+#include "platform/StartupError.h"
 #include "platform/posix/PosixServices.h"
 #include "zav/EventLog.h"
 #if SONDRIK_DESKTOP
 #include "app/desktop/DesktopProgram.h"
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <sys/ioctl.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -49,9 +53,7 @@ TerminalOutput terminalOutput()
     return output;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string_view> testKeys;
@@ -87,4 +89,21 @@ int main(int argc, char** argv)
     zav::createEventLog("sondrik", true, services);
     const InterruptHandler interrupts(services.cancel);
     return runInTerminal(commandLine, services, terminalOutput());
+}
+
+} // namespace
+
+// A start-up that runs out of descriptors or memory ends with one line that says so, not an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const platform::StartupError& failure) {
+        std::fprintf(stderr, "sondrik: %s: %s\n", failure.what, std::strerror(failure.error));
+    } catch (const std::bad_alloc&) {
+        std::fputs("sondrik: out of memory\n", stderr);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "sondrik: %s\n", error.what());
+    }
+    return kExitCannotStart;
 }

@@ -47,7 +47,8 @@ inline constexpr int kDownload = 164;
 inline constexpr int kHubPortHolderIs = 165;
 inline constexpr int kHubPortHolderAdvice = 166;
 inline constexpr int kOldMerrow = 167;
-inline constexpr int kHubPortHolderHidden = 190;
+inline constexpr int kHubPortHolderHidden = 190;   // not root: another user's process
+inline constexpr int kHubPortHolderNotFound = 192; // root: no process holds it that we can see
 
 // Firewall.
 inline constexpr int kFirewallHeading = 170;

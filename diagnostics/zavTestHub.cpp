@@ -6,6 +6,7 @@
 #include "diagnostics/PortTable.h"
 #include "diagnostics/SocketLibraryUse.h"
 #include "diagnostics/StringValue.h"
+#include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "resources/Settings.h"
@@ -103,9 +104,13 @@ bool zavTestHub::reportHolders(const PortTable& table)
         if (row.localPort() != zav::hubPort || row.protocol() != kUdp)
             continue; // a TCP socket on the hub port, say, is no hub
         addEntryWithText(Kind::Info, text::kHubPortHolderIs, row.applicationName(), false);
+        // Say why no name follows. Without root the lister may not see another user's processes;
+        // with root, no process of this PC holds the socket: the kernel does (a VXLAN device), a
+        // process in another PID namespace does, or its holder has just ended.
         if (row.applicationName().empty())
-            // The lister may not see another user's processes: say why no name follows.
-            addEntry(Kind::Info, text::kHubPortHolderHidden, false);
+            addEntry(Kind::Info,
+                     platform::runsAsAdministrator() ? text::kHubPortHolderNotFound : text::kHubPortHolderHidden,
+                     false);
         if (isOldMerrow(row)) {
             addEntry(Kind::Error, text::kOldMerrow, true);
             return true;

@@ -7,6 +7,7 @@ namespace platform {
 
 class CancelSignal {
 public:
+    // Throws StartupError when the system gives no pipe (no descriptors left).
     CancelSignal();
     ~CancelSignal();
     CancelSignal(const CancelSignal&) = delete;

@@ -1,6 +1,15 @@
-// A file created anew for writing, as the report file is: an existing file of that name is replaced
-// and truncated. A symbolic link planted at the name is refused, not followed, and so is anything
-// that is not a regular file (a FIFO would otherwise block the program for ever).
+// A file written whole or not at all, as the report file is. The bytes are kept in memory and go,
+// in one or a few writes, to a temporary file beside the name; only when every byte is written and
+// flushed to the disk is the temporary file renamed over the name. On any failure the file that
+// was there stays as it was, byte for byte, and the temporary file is removed.
+//
+// Refused at the name, as a file that cannot be created: a symbolic link (never followed), anything
+// that is not a regular file (a FIFO, a device, a folder), and a file without any write permission
+// bit, also for root, who would otherwise replace a read-only report.
+//
+// A new file gets the mode 0666 less the umask. A replaced file keeps its permission bits, and its
+// owner and group where we may set them (root may, so a report root rewrites in a user's folder
+// stays that user's).
 #pragma once
 
 #include <string>
@@ -11,6 +20,7 @@ namespace platform {
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);
+    // Without a close, the temporary file is removed and the name keeps what it held.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -19,16 +29,28 @@ public:
     // Why the file could not be created (an errno value); 0 when it is open.
     int openError() const { return openError_; }
 
-    // Writes every byte or remembers that a write failed; never throws.
+    // Keeps the bytes for the file (writing them out now and then, when many have gathered); a
+    // failure is remembered, never thrown.
     void write(std::string_view bytes);
-    // Closes the file; false when a write or the close itself failed.
+    // Writes what is left, flushes the file to the disk and puts it in place under the name. False
+    // when it could not: error() says why, and the name keeps what it held.
     bool close();
-    bool writeFailed() const { return writeFailed_; }
+    bool writeFailed() const { return error_ != 0; }
+    // Why the file could not be created or written (an errno value); 0 while all is well.
+    int error() const { return error_; }
 
 private:
+    void fail(int error);
+    void flushBuffer();
+    void discard();
+
+    std::string path_;
+    std::string temporaryPath_;
+    std::string buffer_;
     int fd_ = -1;
     int openError_ = 0;
-    bool writeFailed_ = false;
+    int error_ = 0;
+    bool closed_ = false;
 };
 
 } // namespace platform

@@ -67,6 +67,7 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     {182, "Zav messages could not be sent or received, because the system would not give the test a UDP socket that can broadcast: "},
     {183, "Check that the ListenOn address in the registry is an IP address of this PC (see Network Settings above), and that not every UDP port from 50000 upward is in use."},
     {190, "The name of this application could not be found, because it runs under another user account.  Run these tests as an administrator (root) to see its name."},
+    {192, "No process of this PC could be found holding this port.  It may be held by the system itself (a network tunnel, for example), by a program in a container of its own, or by a program that has just ended."},
 });
 
 constexpr bool sortedAndUnique()

@@ -143,7 +143,7 @@ void CSondrikDlg::runTests()
         const FinishNotice finished(progress);
         return ::runTests(
             tests_, services_.cancel,
-            [&reportError](std::string_view text, std::string_view caption) {
+            [&reportError](std::string_view text, std::string_view caption, std::string_view) {
                 reportError = ReportError{std::string(text), std::string(caption)};
             },
             std::string(report::kReportFileName),

@@ -6,9 +6,21 @@
 #include "report/TextLoader.h"
 #include "report/zavTest.h"
 
+#include <system_error>
+
 namespace {
+
 constexpr int kTitleText = 155;
+
+RunResult reportNotCreated(RunResult result, int error, const ReportErrorHandler& onReportError)
+{
+    result.outcome = RunOutcome::ReportNotCreated;
+    if (onReportError)
+        onReportError(kReportErrorText, kReportErrorCaption, std::generic_category().message(error));
+    return result;
 }
+
+} // namespace
 
 RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
                    const ReportErrorHandler& onReportError, const std::string& reportPath,
@@ -36,19 +48,17 @@ RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platfo
         return result;
     }
 
+    // The file replaces the previous report only once it is complete.
     platform::OutputFile file(reportPath);
-    if (!file.isOpen()) {
-        result.outcome = RunOutcome::ReportNotCreated;
-        if (onReportError)
-            onReportError(kReportErrorText, kReportErrorCaption);
-        return result;
-    }
+    if (!file.isOpen())
+        return reportNotCreated(result, file.openError(), onReportError);
     file.write(report::head());
     file.write(report::title(loadText(kTitleText)));
     // Tests that were not selected, or came after the one that stopped the run, have no entries.
     for (const auto& test : tests)
         test->writeReport(file);
     file.write(report::tail());
-    result.writeFailed = !file.close();
+    if (!file.close())
+        return reportNotCreated(result, file.error(), onReportError);
     return result;
 }

@@ -18,19 +18,21 @@ inline constexpr std::string_view kReportErrorText = "Unable to create report fi
 inline constexpr std::string_view kReportErrorCaption = "ZavTest";
 
 enum class RunOutcome {
-    ReportWritten,    // the report file holds this run's findings
-    ReportNotCreated, // the error went to the handler; nothing was written
+    ReportWritten,    // the report file holds this run's findings, every byte of them
+    ReportNotCreated, // it could not be created or written whole: the error went to the handler,
+                      // and the previous file is as it was
     Cancelled,        // the run was cancelled: no report, the previous file is untouched
 };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::ReportWritten;
-    bool stopped = false;     // a test asked to stop the run
-    bool writeFailed = false; // the file was created but a write to it failed
+    bool stopped = false; // a test asked to stop the run
 };
 
-// Shown to the user when the report file cannot be created (text, caption).
-using ReportErrorHandler = std::function<void(std::string_view text, std::string_view caption)>;
+// Shown to the user when the report file cannot be created or written (text, caption, and the
+// system's reason, such as "No space left on device", for a front end that has room for it).
+using ReportErrorHandler =
+    std::function<void(std::string_view text, std::string_view caption, std::string_view reason)>;
 
 // Told just before each selected test runs, on the thread that runs the tests: its place in the list.
 using TestStartHandler = std::function<void(std::size_t index)>;

@@ -1,5 +1,7 @@
 #include "app/terminal/CommandLine.h"
 
+#include "common/ControlCharacters.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,7 +36,7 @@ std::optional<std::vector<std::string>> parseTestList(std::string_view list, std
         const std::string_view name = trimmed(list.substr(0, comma));
         if (!name.empty()) {
             if (std::find(known.begin(), known.end(), name) == known.end()) {
-                error = "unknown test '" + std::string(name) + "'";
+                error = "unknown test '" + common::escapeControlCharacters(name) + "'";
                 error += known.empty() ? std::string("; no tests are available")
                                        : "; the tests are: " + joined(known, ", ");
                 return std::nullopt;
@@ -79,7 +81,7 @@ CommandLine parseCommandLine(std::span<const std::string> args, std::span<const 
         } else if (arg.starts_with("--tests=")) {
             testList = arg.substr(8);
         } else {
-            return fail("unknown argument '" + arg + "'");
+            return fail("unknown argument '" + common::escapeControlCharacters(arg) + "'");
         }
     }
     if (testList && !run)
@@ -109,7 +111,8 @@ std::string usageText(std::span<const std::string_view> knownTests)
         "  --tests LIST   comma-separated tests to run (default: all; \"\" runs none)\n";
     text += "                 available: " + (knownTests.empty() ? std::string("none yet") : joined(knownTests, ","));
     text += "\n\n"
-            "Exit status: 0 no test stopped the run, 1 a test stopped it, 2 usage error,\n"
-            "3 the report file could not be written, 130 cancelled (Ctrl+C).\n";
+            "Exit status: 0 no test stopped the run, 1 a test stopped it, 2 usage error or\n"
+            "too few resources to start, 3 the report file could not be written (the previous\n"
+            "one is kept), 130 cancelled (Ctrl+C).\n";
     return text;
 }

@@ -1,7 +1,8 @@
 #include "app/terminal/FindingsPrinter.h"
 
+#include "common/ControlCharacters.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -57,32 +58,15 @@ void writeWrapped(std::ostream& out, std::string_view indent, std::string_view l
 
 } // namespace
 
-std::string terminalSafe(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 void printTitle(std::ostream& out, std::string_view title, const PrintStyle& style)
 {
-    out << styled(terminalSafe(title), kBold, style) << '\n';
+    out << styled(common::escapeControlCharacters(title), kBold, style) << '\n';
 }
 
 void printFindings(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style)
 {
     for (const ReportEntry& entry : entries) {
-        const std::string text = terminalSafe(entry.text);
+        const std::string text = common::escapeControlCharacters(entry.text);
         if (entry.lineBreak && entry.kind != ReportEntryKind::Heading && entry.kind != ReportEntryKind::SubHeading)
             out << '\n';
         switch (entry.kind) {
@@ -102,7 +86,7 @@ void printFindings(std::ostream& out, std::span<const ReportEntry> entries, cons
             writeWrapped(out, kIndent, "Error: ", kRed, text, style);
             break;
         case ReportEntryKind::Link:
-            out << kIndent << text << ": " << styled(terminalSafe(entry.link), kGreen, style) << '\n';
+            out << kIndent << text << ": " << styled(common::escapeControlCharacters(entry.link), kGreen, style) << '\n';
             break;
         }
     }

@@ -1,5 +1,6 @@
 // Prints a test's findings for a person at a terminal: the kind of every entry shows in words,
-// colour is added only on a terminal, and long texts wrap under their indent.
+// colour is added only on a terminal, and long texts wrap under their indent. Texts may carry what
+// a device on the network sent: their control characters are shown as \xNN, never sent raw.
 #pragma once
 
 #include "report/ReportEntry.h"
@@ -17,7 +18,3 @@ struct PrintStyle {
 
 void printTitle(std::ostream& out, std::string_view title, const PrintStyle& style);
 void printFindings(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style);
-
-// Texts may carry what a device on the network sent; control characters (an escape sequence that
-// would drive the terminal) are shown as \xNN instead.
-std::string terminalSafe(std::string_view text);

@@ -61,10 +61,10 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& serv
     }
     const RunResult result = runTests(
         tests, services.cancel,
-        [&output, &ticker](std::string_view text, std::string_view caption) {
+        [&output, &ticker](std::string_view text, std::string_view caption, std::string_view reason) {
             if (ticker)
                 ticker->stop(); // the line goes before the message is printed
-            output.err << "sondrik: " << caption << ": " << text << '\n';
+            output.err << "sondrik: " << caption << ": " << text << ": " << reason << '\n';
         },
         std::string(report::kReportFileName), onTestStart);
     if (ticker)
@@ -81,11 +81,7 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& serv
         printFindings(output.out, test->entries(), style);
 
     if (result.outcome == RunOutcome::ReportNotCreated)
-        return kExitReportNotWritten;
+        return kExitReportNotWritten; // the error is printed; the previous report is as it was
     output.out << "\nReport written to " << reportLocation() << '\n';
-    if (result.writeFailed) {
-        output.err << "sondrik: the report file could not be written completely\n";
-        return kExitReportNotWritten;
-    }
     return result.stopped ? kExitStopped : kExitPassed;
 }

@@ -2,8 +2,9 @@
 // async-signal-safe, so a SIGINT handler can raise it, and poll(2) can watch the read end.
 #include "platform/CancelSignal.h"
 
+#include "platform/StartupError.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,7 +15,8 @@ CancelSignal::CancelSignal()
 {
     int ends[2];
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
-        std::abort(); // out of descriptors at start-up: nothing sensible can run
+        // Out of descriptors at start-up: nothing can run, and main says so.
+        throw StartupError{"cannot make the cancel signal's pipe", errno};
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
 }

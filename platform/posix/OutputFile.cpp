@@ -1,61 +1,189 @@
 #include "platform/OutputFile.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
 
-OutputFile::OutputFile(const std::string& path)
+// Bytes that gather before they are written out: a report of a thousand applications is written in
+// a few calls, and memory stays bounded whatever the size.
+constexpr std::size_t kWriteChunk = 1 << 20;
+constexpr int kNameAttempts = 100;
+
+std::string folderOf(const std::string& path)
 {
-    // O_NONBLOCK keeps the open itself from waiting on a FIFO; the file type is checked right after.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        openError_ = errno;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters or digits, different on every call.
+std::string randomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static unsigned counter = 0;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
+                                    (static_cast<unsigned long>(::getpid()) << 20) ^ (++counter * 2654435761u);
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(mixed >> (i * 5));
+    }
+    std::string suffix;
+    for (const unsigned char byte : bytes)
+        suffix += kLetters[byte % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// Why the name may not be replaced, as an errno value; 0 when it may. `existing` is filled when a
+// file is there.
+int checkName(const std::string& path, struct stat& existing, bool& exists)
+{
+    exists = false;
+    if (::lstat(path.c_str(), &existing) != 0)
+        return errno == ENOENT ? 0 : errno;
+    exists = true;
+    if (S_ISLNK(existing.st_mode))
+        return ELOOP; // as O_NOFOLLOW says it
+    if (S_ISDIR(existing.st_mode))
+        return EISDIR;
+    if (!S_ISREG(existing.st_mode))
+        return EINVAL;
+    // Root passes every permission check: a file nobody may write is read-only for root too.
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path)
+{
+    struct stat existing {};
+    bool exists = false;
+    if (const int refused = checkName(path, existing, exists); refused != 0) {
+        openError_ = error_ = refused;
         return;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        openError_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
+
+    const std::string stem = folderOf(path) + "/." + fileNameOf(path) + ".";
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        temporaryPath_ = stem + randomSuffix();
+        fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        openError_ = error_ = errno;
+        temporaryPath_.clear();
         return;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fd_ = fd;
+    if (exists) {
+        // What truncating the file in place would have kept. Giving a file away needs root; for
+        // anyone else the failure leaves it ours, which is as good.
+        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            (void)::fchown(fd_, existing.st_uid, existing.st_gid);
+        (void)::fchmod(fd_, existing.st_mode & 0777);
+    }
 }
 
 OutputFile::~OutputFile()
 {
-    close();
+    discard();
+}
+
+void OutputFile::fail(int error)
+{
+    if (error_ == 0)
+        error_ = error;
 }
 
 void OutputFile::write(std::string_view bytes)
 {
-    if (fd_ < 0) {
-        writeFailed_ = true;
+    if (fd_ < 0 || closed_) {
+        fail(EBADF);
         return;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (error_ != 0)
+        return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kWriteChunk)
+        flushBuffer();
+}
+
+void OutputFile::flushBuffer()
+{
+    std::string_view rest(buffer_);
+    while (!rest.empty() && error_ == 0) {
+        const ssize_t written = ::write(fd_, rest.data(), rest.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            writeFailed_ = true;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (written <= 0)
+            fail(written < 0 ? errno : EIO);
+        else
+            rest.remove_prefix(static_cast<std::size_t>(written));
     }
+    buffer_.clear();
 }
 
 bool OutputFile::close()
 {
-    if (fd_ < 0)
-        return !writeFailed_;
+    if (closed_ || fd_ < 0) {
+        fail(EBADF);
+        return false;
+    }
+    closed_ = true;
+    if (error_ == 0)
+        flushBuffer();
+    if (error_ == 0 && ::fsync(fd_) != 0)
+        fail(errno);
     if (::close(fd_) != 0)
-        writeFailed_ = true;
+        fail(errno);
     fd_ = -1;
-    return !writeFailed_;
+    if (error_ == 0 && ::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
+        fail(errno);
+    if (error_ != 0) {
+        discard();
+        return false;
+    }
+    temporaryPath_.clear();
+    // The new name itself reaches the disk with its folder; a folder that cannot be synced (some
+    // file systems refuse) does not undo a report that is complete.
+    const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+    buffer_.clear();
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "resources/Settings.h"
 
 #include "CaseName.h"
+#include "OtherUser.h"
 #include "ExpectedEntries.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
@@ -259,30 +260,63 @@ std::vector<RowsCase> rowsCases()
          {}, false},
         {"a header line adds nothing", {"Process Name\tPID\tProtocol\tLocal Port\n", row("z", "UDP", "3865", "Z")},
          holder("Z"), false},
-        // The lister cannot see another user's process: the name is missing, and we say why.
-        {"a holder without a name", {row("", "UDP", "3865", "")}, {info(165), info(190), warning(166, kLineBreak)},
-         false},
+        // The name is missing, and we say why: as root, no process of this PC holds the port;
+        // otherwise it may belong to another user (both are staged with real holders below).
+        {"a holder without a name", {row("", "UDP", "3865", "")},
+         {info(165), info(::geteuid() == 0 ? 192 : 190), warning(166, kLineBreak)}, false},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HubPortRows, ::testing::ValuesIn(rowsCases()),
                          nameOf<RowsCase>);
 
+// Run by another user, the program and its lister cannot see root's hub: the name is missing,
+// and the advice is to run as root.
 TEST_F(HubInPrivateNetwork, AnotherUsersHubIsReportedWithoutItsNameAndWhy)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, to run the hub and the lister as different users";
+        GTEST_SKIP() << "needs root, to run the hub and the test as different users";
     const auto held = hold("roothub", {"udp4:3865"});
-    // The real lister, run as nobody in a folder nobody may write to, its list copied back.
-    const std::filesystem::path nobodys = dir / "nobodys";
-    std::filesystem::create_directory(nobodys);
-    std::filesystem::permissions(nobodys, std::filesystem::perms::all);
-    const std::string listed = (nobodys / "ports.txt").string();
-    EXPECT_FALSE(runHub(lister("cd '" + nobodys.string() +
-                               "' && /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups '" +
-                               kLister.string() + "' /stab ports.txt && cd - >/dev/null && cp '" + listed +
-                               "' ports.txt")));
-    EXPECT_EQ(entries, (start() + Entries{info(165), info(190), warning(166, kLineBreak)}));
+    const Entries expected = start() + Entries{info(165), info(190), warning(166, kLineBreak)};
+    const auto matched = testing_support::runAsOtherUser([this, &expected] {
+        zavTestHub test(box, platform.services(), kLister.string());
+        const bool stops = test.run();
+        return !stops && test.entries() == expected ? 0 : 1;
+    });
+    ASSERT_TRUE(matched.has_value()) << "could not switch to another user";
+    EXPECT_EQ(*matched, 0) << "the entries as nobody differ from the expected ones";
+}
+
+// As root every process of this PC is seen; a socket that none holds belongs to the system, as a
+// VXLAN device's does, and the advice to run as root would mislead.
+TEST_F(HubInPrivateNetwork, ASocketNoProcessHoldsIsReportedAsSuchToRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to see every process";
+    const auto made = testing_support::runProgram(
+        "/bin/sh", {"-c", "PATH=/usr/sbin:/sbin:$PATH; ip link add zavtun type vxlan id 42 dstport 3865 local 127.0.0.1 dev lo && "
+                          "ip link set zavtun up"});
+    if (made.exitStatus != 0)
+        GTEST_SKIP() << "no VXLAN device: " << made.err;
+    ASSERT_FALSE(hubPortFree()) << "the device's socket holds the hub port";
+    EXPECT_FALSE(runHub());
+    EXPECT_EQ(entries, (start() + Entries{info(165), info(192), warning(166, kLineBreak)}));
+}
+
+// A hub written in Python is named by its script, not as "python3".
+TEST_F(HubInPrivateNetwork, AHubRunByAnInterpreterIsNamedByItsScript)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "no python3";
+    writeFile(dir / "zavhub.py", "import signal, socket\n"
+                                 "hub = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                 "hub.bind(('0.0.0.0', 3865))\n"
+                                 "print('ready', flush=True)\n"
+                                 "signal.pause()\n");
+    ChildProgram hub("/usr/bin/python3", {"-u", (dir / "zavhub.py").string()});
+    ASSERT_EQ(hub.readLine(10s), std::optional<std::string>("ready")) << hub.errorSoFar();
+    EXPECT_FALSE(runHub());
+    EXPECT_EQ(entries, start() + holder("zavhub.py (python3)"));
 }
 
 // Where the probe binds: the ListenOn address when it is one of this PC's, else every address. A

@@ -4,6 +4,7 @@
 #include "platform/CancelSignal.h"
 #include "platform/posix/PosixProcessLauncher.h"
 
+#include "CaseName.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
 #include "TempDir.h"
@@ -186,9 +187,62 @@ TEST_F(PortLister, ControlCharactersInANameCannotForgeColumnsOrLines)
     EXPECT_TRUE(rowsFor(table, "UDP", 3865).empty()) << "no forged row for the hub port";
     const auto rows = rowsFor(table, "UDP", 3866);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front()->processName(), "evil?UDP?3865?x");
+    EXPECT_EQ(rows.front()->processName(), "evil\\x09UDP\\x093865\\x0ax");
     EXPECT_EQ(rows.front()->processId(), holder->pid());
 }
+
+// The list is read on terminals: C1 controls (raw, or as UTF-8) are escaped as the C0 ones are,
+// and the rest of a UTF-8 name stays readable.
+TEST_F(PortLister, C1ControlsInANameAreEscapedAndUtf8StaysReadable)
+{
+    const auto holder = hold("hub\x9b" "2J\xc2\x9b" "31m-gr\xc3\xbc\xc3\x9f", {"udp4:3865"});
+    const PortTable table = list();
+    const auto rows = rowsFor(table, "UDP", 3865);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->processName(), "hub\\x9b2J\\xc2\\x9b31m-gr\xc3\xbc\xc3\x9f");
+}
+
+// A hub written in a script language is named by its script, its interpreter in brackets; column 1
+// stays the program file that runs.
+struct ScriptCase {
+    std::string description;
+    std::vector<std::string> arguments; // python3's, before the port to hold
+    std::string applicationName;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class PortListerScript : public PortLister, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(PortListerScript, IsNamedWithItsInterpreter)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "no python3";
+    writeFile(dir / "zavhub.py", "import signal, socket\n"
+                                 "hub = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                 "hub.bind(('0.0.0.0', 3865))\n"
+                                 "print('ready', flush=True)\n"
+                                 "signal.pause()\n");
+    ChildProgram hub("/usr/bin/python3", GetParam().arguments, ProgramOptions{dir.path(), {}});
+    ASSERT_EQ(hub.readLine(10s), std::optional<std::string>("ready")) << hub.errorSoFar();
+    const PortTable table = list();
+    const auto rows = rowsFor(table, "UDP", 3865);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->applicationName(), GetParam().applicationName);
+    EXPECT_EQ(rows.front()->processName(), std::filesystem::canonical("/usr/bin/python3").filename().string());
+    EXPECT_EQ(rows.front()->processId(), hub.pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Python, PortListerScript,
+    ::testing::Values(ScriptCase{"a script by its path", {"zavhub.py"}, "zavhub.py (python3)"},
+                      ScriptCase{"after the interpreter's options", {"-u", "-W", "ignore", "./zavhub.py", "-v"},
+                                 "zavhub.py (python3)"},
+                      ScriptCase{"a module", {"-m", "zavhub"}, "zavhub (python3)"}),
+    testing_support::nameOf<ScriptCase>);
 
 TEST_F(PortLister, WritesTwentyTabSeparatedColumnsPerLineEndedByALineFeed)
 {

@@ -67,29 +67,36 @@ int openTerminal(unsigned short columns, std::string& slaveName)
 ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const ProgramOptions& options)
 {
-    int outPipe[2];
+    int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
+    std::string outTerminalName;
     std::string terminalName;
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+    if (options.outputTerminalColumns != 0
+            ? (outPipe[0] = openTerminal(options.outputTerminalColumns, outTerminalName)) < 0
+            : ::pipe2(outPipe, O_CLOEXEC) != 0)
         return;
     if (options.errorTerminalColumns != 0 ? (errPipe[0] = openTerminal(options.errorTerminalColumns, terminalName)) < 0
                                           : ::pipe2(errPipe, O_CLOEXEC) != 0) {
         ::close(outPipe[0]);
-        ::close(outPipe[1]);
+        if (outPipe[1] >= 0)
+            ::close(outPipe[1]);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    if (terminalName.empty()) {
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    } else {
-        // The new session has no controlling terminal, so the first one it opens becomes it.
+    // The new session has no controlling terminal, so the first one it opens becomes it.
+    if (!terminalName.empty() || !outTerminalName.empty())
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (terminalName.empty())
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, terminalName.c_str(), O_RDWR, 0);
-    }
+    if (outTerminalName.empty())
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outTerminalName.c_str(), O_RDWR, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
@@ -104,7 +111,8 @@ ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vect
         pid_ = child;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
+    if (outPipe[1] >= 0)
+        ::close(outPipe[1]);
     if (errPipe[1] >= 0)
         ::close(errPipe[1]);
     outFd_ = outPipe[0];

@@ -25,6 +25,10 @@ struct ProgramOptions {
     // Non-zero: standard error goes to a pseudo-terminal this many columns wide, which becomes the
     // controlling terminal of the program's new session, as when a user starts it from a shell.
     unsigned short errorTerminalColumns = 0;
+    // Non-zero: standard output goes to a pseudo-terminal this many columns wide, as when a user
+    // reads the findings in a terminal (it becomes the controlling terminal unless standard error's
+    // does). The terminal ends each line in "\r\n".
+    unsigned short outputTerminalColumns = 0;
 };
 
 // A started program whose standard output and error the test reads. Killed when the object goes.

@@ -4,6 +4,8 @@
 #include "SocketHolders.h"
 #include "SocketTable.h"
 
+#include "common/ControlCharacters.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,13 +19,11 @@ namespace portlist {
 namespace {
 
 // Names and command lines are the processes' own choice: a tab or line feed in them would shift
-// the columns or forge a line, so every control character becomes '?'.
+// the columns or forge a line, and the list is shown on terminals, so every control character is
+// written as \xNN.
 void appendField(std::string& line, std::string_view text)
 {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        line.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
-    }
+    line += common::escapeControlCharacters(text);
 }
 
 class UserNames {

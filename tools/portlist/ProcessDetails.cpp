@@ -1,9 +1,12 @@
 #include "ProcessDetails.h"
 
+#include "ScriptName.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace portlist {
 namespace {
@@ -62,6 +65,18 @@ std::string serviceOf(const std::string& cgroups)
     return std::string(chosen.substr(chosen.rfind('/') + 1));
 }
 
+// The arguments of /proc/<pid>/cmdline, which ends each with a NUL.
+std::vector<std::string> argumentsOf(std::string_view commandLine)
+{
+    std::vector<std::string> arguments;
+    while (!commandLine.empty()) {
+        const std::size_t end = commandLine.find('\0');
+        arguments.emplace_back(commandLine.substr(0, end));
+        commandLine.remove_prefix(end == std::string_view::npos ? commandLine.size() : end + 1);
+    }
+    return arguments;
+}
+
 int parentOf(const std::string& stat)
 {
     // "pid (name) state ppid ...": the name may hold spaces and brackets, so look after the last ')'.
@@ -83,17 +98,18 @@ ProcessDetails readProcessDetails(int pid)
     details.path = readLink(base + "exe");
     details.fileName = details.path.substr(details.path.rfind('/') + 1);
 
-    std::string name = readSmallFile(base + "comm", 64);
-    if (!name.empty() && name.back() == '\n')
-        name.pop_back();
-    details.name = applicationName(name, details.fileName);
-
     details.commandLine = readSmallFile(base + "cmdline");
     while (!details.commandLine.empty() && details.commandLine.back() == '\0')
         details.commandLine.pop_back();
+    const std::vector<std::string> arguments = argumentsOf(details.commandLine);
     for (char& c : details.commandLine)
         if (c == '\0')
             c = ' ';
+
+    std::string name = readSmallFile(base + "comm", 64);
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    details.name = nameWithScript(applicationName(name, details.fileName), arguments);
 
     details.service = serviceOf(readSmallFile(base + "cgroup"));
     details.parentPid = parentOf(readSmallFile(base + "stat"));

@@ -8,7 +8,8 @@ namespace portlist {
 struct ProcessDetails {
     std::string fileName;    // the executable's file name ("merrow.exe")
     std::string path;        // the executable's full path
-    std::string name;        // the name it goes by (see applicationName)
+    std::string name;        // the name it goes by (see applicationName), or its script's with the
+                             // interpreter's ("zavhub.py (python3)", see nameWithScript)
     std::string commandLine; // its arguments, separated by spaces
     std::string service;     // the systemd unit or control group it runs in
     int parentPid = 0;

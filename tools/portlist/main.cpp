@@ -3,6 +3,8 @@
 // hub port. Only the standard library and POSIX; it reads /proc and writes one file.
 #include "PortList.h"
 
+#include "common/ControlCharacters.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,13 +39,16 @@ constexpr std::string_view kHelp =
     "  17  receive queue        bytes waiting to be read\n"
     "  18  send queue           bytes waiting to be sent\n"
     "  19  application name     the name the process goes by (what ps shows; the full file name\n"
-    "                           where the system cut that name to 15 characters)\n"
+    "                           where the system cut that name to 15 characters); for a script\n"
+    "                           run by an interpreter, the script's name and the interpreter's,\n"
+    "                           as in \"zavhub.py (python3)\"\n"
     "  20  service              the systemd unit or control group the process runs in\n"
     "A socket held by several processes is listed once, with the lowest process id. Columns 1, 2\n"
     "and 13 to 20 are empty where no process holds the socket any more, or where it belongs to\n"
     "another user's process (run as root to see those). Control characters in names and command\n"
-    "lines are written as '?', so that every line keeps its columns. FILE may not be a symbolic\n"
-    "link. Exit status: 0 on success, 1 when the sockets cannot be read or FILE cannot be written,\n"
+    "lines (C0, DEL and C1, and bytes that are not UTF-8) are written as \\xNN, so that every line\n"
+    "keeps its columns and no terminal is driven by them. FILE may not be a symbolic link.\n"
+    "Exit status: 0 on success, 1 when the sockets cannot be read or FILE cannot be written,\n"
     "2 on a usage error.\n";
 
 } // namespace
@@ -66,7 +71,8 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     if (const int error = portlist::writeListFile(argv[2], list); error != 0) {
-        std::fprintf(stderr, "portlist: cannot write %s: %s\n", argv[2], std::strerror(error));
+        std::fprintf(stderr, "portlist: cannot write %s: %s\n", common::escapeControlCharacters(argv[2]).c_str(),
+                     std::strerror(error));
         return kExitFailed;
     }
     return kExitOk;

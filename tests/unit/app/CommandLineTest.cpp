@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--run", "--tests"}, Mode::UsageError, std::nullopt, "needs a list"},
         ParseCase{{"--tests", "hub"}, Mode::UsageError, std::nullopt, "goes with --run"},
         ParseCase{{"--frobnicate"}, Mode::UsageError, std::nullopt, "unknown argument '--frobnicate'"},
-        ParseCase{{"run"}, Mode::UsageError, std::nullopt, "unknown argument 'run'"}));
+        ParseCase{{"run"}, Mode::UsageError, std::nullopt, "unknown argument 'run'"},
+        // What the user typed is echoed with its control characters (C0, C1, bytes that are not
+        // UTF-8) shown as \xNN, so a pasted escape sequence cannot drive the terminal.
+        ParseCase{{"--run", "--tests", "hub,\x1b]0;x\x07\xc2\x9b" "2J\x9b" "caf\xc3\xa9"}, Mode::UsageError, std::nullopt,
+                  "unknown test '\\x1b]0;x\\x07\\xc2\\x9b2J\\x9bcaf\xc3\xa9';"},
+        ParseCase{{"--\x9b" "1m"}, Mode::UsageError, std::nullopt, "unknown argument '--\\x9b1m'"}));
 
 TEST(CommandLineUsage, NamesTheTestsThatExist)
 {

@@ -51,6 +51,15 @@ TEST(FindingsPrinter, ControlCharactersFromTheNetworkCannotDriveTheTerminal)
     EXPECT_EQ(out, "    Version: \\x1b[2J1.0\\x0d\\x0a\n");
 }
 
+// A terminal takes the C1 control CSI (raw 0x9B, or U+009B in UTF-8) as it takes ESC [.
+TEST(FindingsPrinter, C1ControlsAndBytesThatAreNotUtf8AreEscapedToo)
+{
+    const std::string out = printed({{ReportEntryKind::Info, "Version: \x9b" "2J\xc2\x9b" "31m\xc2\x85 caf\xc3\xa9 \xe9", "", false},
+                                     {ReportEntryKind::Link, "\xc2\x9b" "1m", "\x9b" "x", false}});
+    EXPECT_EQ(out, "    Version: \\x9b2J\\xc2\\x9b31m\\xc2\\x85 caf\xc3\xa9 \\xe9\n"
+                   "    \\xc2\\x9b1m: \\x9bx\n");
+}
+
 TEST(FindingsPrinter, LongTextsWrapUnderTheirIndent)
 {
     const std::string out = printed({{ReportEntryKind::Warning, "aaaa bbbb  cccc dddd eeee ffff gggg", "", false}},

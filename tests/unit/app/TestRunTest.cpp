@@ -4,6 +4,7 @@
 #include "report/CheckBox.h"
 #include "report/ReportFormat.h"
 
+#include "FullDisk.h"
 #include "OtherUser.h"
 #include "ScriptedTest.h"
 #include "TempDir.h"
@@ -41,9 +42,13 @@ protected:
 
     RunResult run()
     {
-        return runTests(tests, cancel, [this](std::string_view text, std::string_view caption) {
-            errors.push_back(std::string(caption) + ": " + std::string(text));
-        }, reportPath.string());
+        return runTests(
+            tests, cancel,
+            [this](std::string_view text, std::string_view caption, std::string_view reason) {
+                errors.push_back(std::string(caption) + ": " + std::string(text));
+                reasons.push_back(std::string(reason));
+            },
+            reportPath.string());
     }
 
     void makeStopper(int index)
@@ -60,6 +65,7 @@ protected:
     ScriptedTest* scripted[4] = {};
     std::vector<std::unique_ptr<zavTest>> tests;
     std::vector<std::string> errors;
+    std::vector<std::string> reasons;
 };
 
 TEST_F(TestRunFixture, NothingSelectedGivesHeadTitleAndTailOnly)
@@ -150,6 +156,37 @@ TEST_F(TestRunFixture, AReportTheUserMayNotWriteGivesTheErrorAndStaysAsItWas)
     ASSERT_TRUE(outcome.has_value()) << "could not switch to another user";
     EXPECT_EQ(*outcome, 0);
     EXPECT_EQ(readFile(reportPath), "earlier report");
+}
+
+// Root may write any file; a report that nobody may write is still not replaced.
+TEST_F(TestRunFixture, AReadOnlyReportGivesTheErrorForEveryUserAndStaysAsItWas)
+{
+    writeFile(reportPath, "earlier report");
+    std::filesystem::permissions(reportPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    const RunResult result = run();
+    EXPECT_EQ(result.outcome, RunOutcome::ReportNotCreated);
+    EXPECT_EQ(errors, std::vector<std::string>{"ZavTest: Unable to create report file zavtest.html"});
+    EXPECT_EQ(reasons, std::vector<std::string>{"Permission denied"});
+    EXPECT_EQ(readFile(reportPath), "earlier report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing else is left";
+}
+
+// The report is written whole or not at all: a write that fails for lack of space gives the same
+// error as a file that cannot be created (the desktop's message box), with the system's reason.
+TEST_F(TestRunFixture, AFullDiskGivesTheErrorAndKeepsThePreviousReport)
+{
+    const testing_support::TinyFileSystem disk(dir.path(), 16 * 1024);
+    if (!disk.failure().empty())
+        GTEST_SKIP() << disk.failure();
+    writeFile(reportPath, "earlier report");
+    ASSERT_TRUE(testing_support::fillUp(dir.path()));
+    const RunResult result = run();
+    EXPECT_EQ(result.outcome, RunOutcome::ReportNotCreated);
+    EXPECT_EQ(errors, std::vector<std::string>{"ZavTest: Unable to create report file zavtest.html"});
+    EXPECT_EQ(reasons, std::vector<std::string>{"No space left on device"});
+    EXPECT_EQ(readFile(reportPath), "earlier report");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "the report and the filler";
 }
 
 TEST_F(TestRunFixture, ACancelledRunStopsAtOnceAndKeepsThePreviousReport)

@@ -77,4 +77,13 @@ TEST(TextTable, AddedFindingTexts)
                              "Settings above), and that not every UDP port from 50000 upward is in use.");
 }
 
+// The hub port is held, but no process of this PC can be found holding it, although the program
+// runs as root (the kernel holds it, or a process in another container, or one that has ended).
+TEST(TextTable, HubPortHolderNotFoundText)
+{
+    EXPECT_EQ(loadText(192), "No process of this PC could be found holding this port.  It may be held by the system "
+                             "itself (a network tunnel, for example), by a program in a container of its own, or by a "
+                             "program that has just ended.");
+}
+
 } // namespace

@@ -1,0 +1,12 @@
+#include "platform/Privileges.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+bool runsAsAdministrator()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace platform
