@@ -1,12 +1,17 @@
 // `sondrik --run --tests firewall,apps` as a user runs it, in a private network namespace with a
-// registry store of the test's, against the fake hub and a fake application, or nothing at all.
+// registry store of the test's, against the fake hub and a fake application, or nothing at all;
+// and Ctrl+C in the middle of the scan.
 #include "ZavPeers.h"
 
+#include <csignal>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace zav_peers;
+using namespace std::chrono_literals;
+using testing_support::ChildProgram;
 using testing_support::ProgramOptions;
 using testing_support::readFile;
 using testing_support::runProgram;
@@ -64,6 +69,36 @@ TEST_F(EchoAndScanRun, ThroughAHubTheEchoPassesAndTheAnswersAreListedEscaped)
         EXPECT_TRUE(contains(report, finding)) << finding << "\nin:\n" << report;
     }
     EXPECT_FALSE(contains(report, "class=\"ReportError\"")) << report;
+}
+
+// Ctrl+C while the scan waits for the next answer of an application that keeps answering: the wait
+// ends at once, no report is written (the earlier one stays as it was) and the program exits with 130.
+TEST_F(EchoAndScanRun, CtrlCEndsTheScanInTheMiddleOfAWait)
+{
+    startHub();
+    // An answer every 4 s, five in all: each opens a new 5 s wait, so the scan would go on for 20 s
+    // and more.
+    ChildProgram& app = startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=4000",
+                                  "reply=hbeat.app", "pause=4000", "reply=hbeat.app", "pause=4000", "reply=hbeat.app",
+                                  "pause=4000", "reply=hbeat.app"});
+    testing_support::writeFile(dir / "zavtest.html", "an earlier report\n");
+    ChildProgram program(kProgram, {"--run", "--tests", "apps"},
+                         ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + store.string()}});
+    ASSERT_TRUE(program.started());
+    // The request has come, and the first answer goes out at once. 1 s later the scan waits in the
+    // wait that answer opened: the next answer is 3 s away.
+    ASSERT_EQ(app.readLine(30s), std::optional<std::string>("heard hbeat.request from zib-sondrik.one"));
+    std::this_thread::sleep_for(1s);
+
+    program.sendSignal(SIGINT);
+    const auto interrupted = std::chrono::steady_clock::now();
+    const testing_support::ProgramResult result = program.wait(40s);
+    const double seconds = secondsSince(interrupted);
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_LT(seconds, 1.5) << "the wait did not end with the interrupt";
+    EXPECT_TRUE(contains(result.err, "sondrik: cancelled; no report was written\n")) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(dir / "zavtest.html"), "an earlier report\n");
 }
 
 } // namespace

@@ -1,83 +1,87 @@
-// `sondrik --run --tests settings,hub` as a user runs it, in a private network namespace where only
-// loopback is up (so this PC's address lookup finds none and 127.0.0.1 stands in), with a registry
-// store of the test's and a real hub holding the hub port, or none.
-#include "resources/Settings.h"
-
+// `sondrik --run` as a user runs it, in a private network namespace, and the whole `zavtest.html` it
+// writes compared byte for byte with a report written by hand (golden/*.html): the head, the title,
+// every finding in its block and the tail. Each scenario fixes what the report shows of the run:
+// this PC's addresses (the namespace's network cards; with none up but loopback, 127.0.0.1 stands
+// in), the registry store, the name the hub's program file has, the applications' ports.
 #include "PrivateNetwork.h"
-#include "Program.h"
-#include "TempDir.h"
-#include "ZavStore.h"
+#include "ZavPeers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using testing_support::ChildProgram;
+using namespace zav_peers;
 using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
 using testing_support::readFile;
-using testing_support::runProgram;
-using testing_support::TempDir;
 
 const std::filesystem::path kProgram = SONDRIK_PROGRAM;
-const std::filesystem::path kHolder = SONDRIK_SOCKET_HOLDER;
+const std::filesystem::path kGolden = SONDRIK_GOLDEN_REPORTS;
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-class SondrikRun : public ::testing::Test {
+class WholeReport : public ZavNetwork {
 protected:
-    void SetUp() override
+    ProgramResult runAllTests()
     {
-        SONDRIK_REQUIRE_PRIVATE_NETWORK();
-        testing_support::writeZavStore(dir / "registry.reg", {"\"BroadcastAddress\"=\"255.255.255.255\"",
-                                                              "\"ListenOnAddress\"=\"127.0.0.1\"",
-                                                              "\"ListenToAddresses\"=\"127.0.0.1\""});
+        return testing_support::runProgram(kProgram, {"--run"},
+                                           ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + store.string()}});
     }
 
-    testing_support::ProgramResult runSettingsAndHub()
+    // The report written against the one written by hand.
+    void expectReport(const std::string& goldenName)
     {
-        return runProgram(kProgram, {"--run", "--tests", "settings,hub"},
-                          ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + (dir / "registry.reg").string()}});
+        const std::string golden = readFile(kGolden / goldenName);
+        ASSERT_FALSE(golden.empty()) << kGolden / goldenName;
+        EXPECT_EQ(readFile(dir / "zavtest.html"), golden) << "against " << kGolden / goldenName;
     }
-
-    TempDir dir;
 };
 
-TEST_F(SondrikRun, NamesTheHubAndPasses)
+// The settings are good, and nothing holds the hub port: the installer is offered and the run
+// stops there.
+TEST_F(WholeReport, WithoutAHub)
 {
-    std::filesystem::copy_file(kHolder, dir / "zavhub");
-    ChildProgram hub(dir / "zavhub", {"udp4:3865"});
-    ASSERT_EQ(hub.readLine(10s), std::optional<std::string>("ready"));
-
-    const auto result = runSettingsAndHub();
-    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-    const std::string report = readFile(dir / "zavtest.html");
-    for (const std::string& finding :
-         {std::string("<div class=\"ReportHeading\">Network Settings</div>"),
-          std::string("<div class=\"ReportInfo\">The ListenOn address is 127.0.0.1</div>\n"
-                      "<div class=\"ReportInfo\">Test Passed</div>"),
-          std::string("<div class=\"ReportInfo\">    127.0.0.1</div>"),
-          std::string("<div class=\"ReportHeading\">Hub</div>"),
-          std::string("<div class=\"ReportInfo\">The application currently using the designated Zav hub port (UDP "
-                      "3865) is zavhub</div>\n<div class=\"ReportWarning\"><br>If this application")}) {
-        EXPECT_TRUE(contains(report, finding)) << finding << "\nin:\n" << report;
-    }
-    EXPECT_FALSE(contains(report, "class=\"ReportError\"")) << report;
-    EXPECT_TRUE(contains(result.out, "is zavhub")) << result.out;
+    settings({"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"127.0.0.1\"",
+              "\"ListenToAddresses\"=\"127.0.0.1\""});
+    const ProgramResult result = runAllTests();
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    expectReport("no-hub.html");
 }
 
-TEST_F(SondrikRun, WithoutAHubOffersTheInstallerAndStops)
+// The settings of a freshly installed PC, a hub that relays (its program file is "zavhub") and two
+// applications. The first answers twice, its second answer telling other values: the first counts.
+// The second answers later, so the order is fixed.
+TEST_F(WholeReport, ThroughARelayingHubWithTwoApplications)
 {
-    const auto result = runSettingsAndHub();
+    settings({"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"ANY_LOCAL\"",
+              "\"ListenToAddress\"=\"ANY\"", "\"ListenToAddresses\"=\"ANY\""});
+    std::filesystem::copy_file(kFakeHub, dir / "zavhub");
+    start(dir / "zavhub", {"quiet"});
+    startApp({"source=acme-lamp.hall", "port=41001", "version=2.1.0", "interval=5", "reply=hbeat.app", "pause=200",
+              "reply=config.app,version=9.9,interval=7,port=1,remote-ip=10.0.0.9"});
+    startApp({"source=brite-blinds.bedroom", "port=41002", "version=0.9", "interval=15", "pause=700",
+              "reply=hbeat.basic"});
+    ASSERT_FALSE(HasFailure());
+
+    const ProgramResult result = runAllTests();
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+    expectReport("hub-and-two-applications.html");
+    EXPECT_NE(result.out.find("is zavhub"), std::string::npos) << result.out;
+}
+
+// This PC has two addresses and the store names no ListenOn address: an error, and the run stops
+// after the settings test, with every one of its findings.
+TEST_F(WholeReport, ASettingsErrorStopsTheRun)
+{
+    const std::string why = testing_support::addNetworkCard({"192.168.0.10/24", "10.77.0.1/24"});
+    if (!why.empty())
+        GTEST_SKIP() << "no network card for this PC: " << why;
+    settings({"\"BroadcastAddress\"=\"192.168.0.255\"", "\"ListenToAddresses\"=\"192.168.0.20,,192.168.0.21\""});
+    const ProgramResult result = runAllTests();
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
-    const std::string report = readFile(dir / "zavtest.html");
-    EXPECT_TRUE(contains(report, "<div class=\"ReportError\">There is no hub application running on this PC.")) << report;
-    EXPECT_TRUE(contains(report, "href=\"" + std::string(settings::hubInstallerAddress) + "\">Download</a>")) << report;
+    expectReport("settings-error.html");
 }
 
 } // namespace

@@ -62,6 +62,17 @@ std::string enterPrivateNetwork()
     return runIp({"route", "add", "255.255.255.255/32", "dev", "lo", "src", "127.0.0.1"});
 }
 
+std::string addNetworkCard(const std::vector<std::string>& addresses)
+{
+    // A veth pair, since it needs no hardware; the peer stays down, like a cable to nowhere.
+    if (std::string why = runIp({"link", "add", "eth0", "type", "veth", "peer", "name", "eth0-peer"}); !why.empty())
+        return why;
+    for (const std::string& address : addresses)
+        if (std::string why = runIp({"address", "add", address, "dev", "eth0"}); !why.empty())
+            return why;
+    return runIp({"link", "set", "eth0", "up"});
+}
+
 std::string enterPrivateMounts()
 {
     if (std::string why = unshareAs(CLONE_NEWNS); !why.empty())

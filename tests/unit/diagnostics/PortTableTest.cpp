@@ -101,6 +101,10 @@ std::vector<ParseCase> parseCases()
     ExpectedRow nulLine;
     nulLine.texts = {{1, "a"}, {3, "UDP"}, {5, "before\n"}};
     nulLine.localPort = 3865;
+    ExpectedRow blanks; // around texts, as the lister wrote them
+    blanks.texts = {{1, " zavhub "}, {3, " UDP"}, {19, " Zav Hub "}, {20, "\n"}};
+    blanks.processId = 12;
+    blanks.localPort = 3865;
 
     return {
         {"exactly 20 columns", columns(20, "\n"), {fullRow(20, "\n")}},
@@ -116,6 +120,9 @@ std::vector<ParseCase> parseCases()
         {"NUL in the first line", std::string("a\t1\0\tUDP\t3865\n", 14), {}},
         {"empty lines", "\n\n", {emptyLine, emptyLine}},
         {"two tabs in a row", "a\t\tUDP\n", {twoTabs}},
+        {"blanks around texts are kept",
+         " zavhub \t 12 \t UDP\t3865\t" + std::string(14, '\t') + " Zav Hub \t\n",
+         {blanks}},
         {"only tabs", std::string(19, '\t') + "\n", {tabsOnly}},
         numberCase("plain numbers", "4711", "3865", "3866", 4711, 3865, 3866),
         numberCase("leading white space and signs", " \f+42", "\v 3865", "\r-0", 42, 3865, 0),
