@@ -85,12 +85,24 @@ std::vector<char> inputOf(const std::string& name)
     return bytes;
 }
 
-// What the oracle holds for one input, rendered from the parser of today.
+std::string textOf(zav::zavMsg& msg)
+{
+    const auto text = msg.getText();
+    return std::string(text.data(), text.size());
+}
+
+// What the oracle holds for one input, rendered from the parser of today. The texts are taken
+// before the items are listed (a parsed message may keep its body in another form until then),
+// and written once more after.
 std::string renderedParse(const char* text)
 {
     const auto msg = zav::parseMessage(text);
     if (!msg)
         return "rejected\n";
+    const std::string kept = textOf(*msg);
+    msg->invalidateText();
+    const std::string written = textOf(*msg);
+
     std::ostringstream out;
     out << "type " << escaped(msg->getMsgType()) << "\nhop " << msg->getHop() << "\nsource "
         << escaped(msg->getSource()) << "\ntarget " << escaped(msg->getTarget()) << "\nclass "
@@ -100,11 +112,11 @@ std::string renderedParse(const char* text)
         for (const std::string& value : item->getValues())
             out << "value " << escaped(value) << '\n';
     }
-    const auto kept = msg->getText();
-    out << "kept " << escaped({kept.data(), kept.size()}) << '\n';
+    out << "kept " << escaped(kept) << '\n';
+    out << "written " << escaped(written) << '\n';
+
     msg->invalidateText();
-    const auto written = msg->getText();
-    out << "written " << escaped({written.data(), written.size()}) << '\n';
+    EXPECT_EQ(textOf(*msg), written) << "written again once its items were listed";
     return out.str();
 }
 
