@@ -8,7 +8,8 @@
 #include "zav/zavMsg.h"
 #include "zav/zavUDP.h"
 
-#include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -71,16 +72,12 @@ bool zavTestApps::run()
     transport.send(*request);
 
     // One entry per source, in the order of its first answer; later answers of a source are
-    // passed over.
+    // passed over. The set finds a source already listed in constant time, however many answer.
     std::vector<zav::Ref<zav::zavMsg>> responders;
+    std::unordered_set<std::string> listedSources;
     ReplyWait wait(transport, services_.cancel, limits_);
     while (zav::Ref<zav::zavMsg> msg = wait.next()) {
-        if (!isApplicationAnswer(*msg))
-            continue;
-        const auto sameSource = [&](const zav::Ref<zav::zavMsg>& listed) {
-            return listed->getSource() == msg->getSource();
-        };
-        if (std::none_of(responders.begin(), responders.end(), sameSource))
+        if (isApplicationAnswer(*msg) && listedSources.insert(msg->getSource()).second)
             responders.push_back(std::move(msg));
     }
 

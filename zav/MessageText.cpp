@@ -29,6 +29,11 @@ constexpr auto lineEnds = [] {
     return ends;
 }();
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 bool isBlankOrLineEnd(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -46,20 +51,54 @@ std::size_t readLineView(const char* text, std::size_t position, std::string_vie
     while (!lineEnds[static_cast<unsigned char>(text[end])])
         ++end;
     const std::size_t next = text[end] == '\0' ? end : end + 1;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
     line = std::string_view(text + begin, end - begin);
     return next;
 }
 
+// What readNameValueView looks for: the ends of a line and its first "=".
+enum class ByteKind : unsigned char { plain, lineEnd, equals };
+constexpr auto byteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    kinds['\0'] = kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
+    kinds['='] = ByteKind::equals;
+    return kinds;
+}();
+
+// readLineView, then the line split at its first "=" as splitAtView splits it; in one pass over
+// the line, since every header and body line goes through here.
 std::size_t readNameValueView(const char* text, std::size_t position, std::string_view& name,
                               std::string_view& value)
 {
-    std::string_view line;
-    position = readLineView(text, position, line);
-    if (!splitAtView(line, '=', name, value))
-        name = line;
-    return position;
+    std::size_t begin = position;
+    while (isBlankOrLineEnd(text[begin]))
+        ++begin;
+    std::size_t end = begin;
+    std::size_t equals = std::string_view::npos;
+    for (;; ++end) {
+        const ByteKind kind = byteKinds[static_cast<unsigned char>(text[end])];
+        if (kind == ByteKind::lineEnd)
+            break;
+        if (kind == ByteKind::equals && equals == std::string_view::npos)
+            equals = end;
+    }
+    const std::size_t next = text[end] == '\0' ? end : end + 1;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    if (equals == std::string_view::npos) {
+        name = std::string_view(text + begin, end - begin); // value stays as it was
+        return next;
+    }
+    std::size_t nameEnd = equals;
+    while (nameEnd > begin && isBlank(text[nameEnd - 1]))
+        --nameEnd;
+    std::size_t valueBegin = equals + 1;
+    while (valueBegin < end && isBlank(text[valueBegin]))
+        ++valueBegin;
+    name = std::string_view(text + begin, nameEnd - begin);
+    value = std::string_view(text + valueBegin, end - valueBegin);
+    return next;
 }
 
 bool isCSpace(char c)
@@ -92,9 +131,32 @@ std::int32_t readInt32(std::string_view s)
     return static_cast<std::int32_t>(number);
 }
 
-// Fills msg from text. Gives false for a text that is no message; otherwise gives true and sets
-// end to the position just after the body's closing line.
-bool readMessage(zavMsg& msg, const char* text, std::size_t& end)
+} // namespace
+
+// The parser, which fills a message's parsed body (zavMsg's friend).
+class MessageReader {
+public:
+    static Ref<zavMsg> parse(const char* text);
+
+private:
+    // Fills msg from text. Gives false for a text that is no message; otherwise gives true and sets
+    // end to the position just after the body's closing line. The body's names and values are
+    // places in text: the caller must keep text up to end in msg.
+    static bool read(zavMsg& msg, const char* text, std::size_t& end);
+};
+
+Ref<zavMsg> MessageReader::parse(const char* text)
+{
+    // Rejected texts destroy the half-built message here: it was never handed out.
+    std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(new zavMsg, [](zavMsg* m) { delete m; });
+    std::size_t end = 0;
+    if (!read(*msg, text, end))
+        return {};
+    msg->keepReceived(text, end);
+    return Ref<zavMsg>(msg.release());
+}
+
+bool MessageReader::read(zavMsg& msg, const char* text, std::size_t& end)
 {
     std::string_view line;
     std::size_t at = readLineView(text, 0, line);
@@ -140,11 +202,9 @@ bool readMessage(zavMsg& msg, const char* text, std::size_t& end)
             end = at;
             return true;
         }
-        msg.addValue(name, value, ',');
+        msg.addParsedValue(text, name, value); // as addValue(name, value, ",") would
     }
 }
-
-} // namespace
 
 std::size_t readLine(const char* text, std::size_t position, std::string& line)
 {
@@ -165,34 +225,26 @@ std::size_t readNameValue(const char* text, std::size_t position, std::string& n
 
 Ref<zavMsg> parseMessage(const char* text)
 {
-    // Rejected texts destroy the half-built message here: it was never handed out.
-    std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(new zavMsg, [](zavMsg* m) { delete m; });
-    std::size_t end = 0;
-    if (!readMessage(*msg, text, end))
-        return {};
-    // Keep what was received; a NUL after it, uncounted, keeps it a C string for whoever looks.
-    msg->text = std::make_unique_for_overwrite<char[]>(end + 1);
-    std::memcpy(msg->text.get(), text, end);
-    msg->text[end] = '\0';
-    msg->textLength = end;
-    return Ref<zavMsg>(msg.release());
+    return MessageReader::parse(text);
 }
 
 std::span<const char> zavMsg::getText()
 {
     if (text)
-        return {text.get(), textLength};
+        return {text, textLength};
 
     std::size_t length = msgType.size() + source.size() + target.size() + schemaClass.size() +
                          schemaType.size() + fixedTextLength;
     for (const auto& item : items)
         for (const std::string& value : item->getValues())
             length += item->getName().size() + value.size() + 2;
+    for (std::size_t i = 0; i < parsed.values.size(); ++i)
+        length += parsed.names[parsed.values[i].item].length + parsed.values[i].value.length + 2;
     ++length; // the NUL, which goes on the wire too
 
     // One buffer of exactly that size, filled in place.
-    text = std::make_unique_for_overwrite<char[]>(length);
-    char* out = text.get();
+    built = std::make_unique_for_overwrite<char[]>(length);
+    char* out = built.get();
     out = put(out, msgType);
     out = put(out, "\n{\nhop=");
     *out++ = static_cast<char>('0' + hop); // setHop keeps it to one digit
@@ -212,10 +264,25 @@ std::span<const char> zavMsg::getText()
             out = put(out, value);
             out = put(out, "\n");
         }
+    // A parsed body (only one of the two lists has items): the values of one item go together,
+    // items in the order of their first line, names lowered as they are written.
+    for (std::size_t item = 0; item < parsed.names.size(); ++item) {
+        const std::string_view name = parsedName(item);
+        for (std::size_t i = 0; i < parsed.values.size(); ++i) {
+            if (parsed.values[i].item != item)
+                continue;
+            for (const char c : name)
+                *out++ = lowerByte(c);
+            out = put(out, "=");
+            out = put(out, parsedValue(i));
+            out = put(out, "\n");
+        }
+    }
     out = put(out, "}\n");
     *out = '\0';
+    text = built.get();
     textLength = length;
-    return {text.get(), textLength};
+    return {text, textLength};
 }
 
 } // namespace zav

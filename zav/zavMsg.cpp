@@ -3,6 +3,7 @@
 #include "zav/TextUtil.h"
 
 #include <array>
+#include <cstring>
 
 namespace zav {
 
@@ -16,7 +17,44 @@ bool hasLengthWithin(std::string_view s, std::size_t low, std::size_t high)
     return s.size() >= low && s.size() <= high;
 }
 
+// Whether name, as a caller gives it, names the item stored as stored (stored names are lower
+// case in items, and in any case in a parsed body). No lowered temporary is made.
+bool sameNameIgnoringCase(std::string_view name, std::string_view stored) noexcept
+{
+    if (name.size() != stored.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lowerByte(name[i]) != lowerByte(stored[i]))
+            return false;
+    return true;
+}
+
+// The cuts of the item's addValue: calls take(piece) for each value of at most 128 characters
+// that value is cut into, and gives false when a remainder over 128 characters has no separator.
+template <class Take>
+bool cutIntoValues(std::string_view value, char separator, Take take)
+{
+    std::string_view rest = value;
+    while (rest.size() > maxValueLength) {
+        const std::size_t cut = rest.substr(0, maxValueLength + 1).rfind(separator);
+        if (cut == std::string_view::npos)
+            return false;
+        take(rest.substr(0, cut));
+        rest.remove_prefix(cut + 1);
+    }
+    take(rest);
+    return true;
+}
+
 } // namespace
+
+bool breaksLine(std::string_view s) noexcept
+{
+    for (const char c : s)
+        if (c == '\n' || c == '\r' || c == '\0')
+            return true;
+    return false;
+}
 
 bool isValidAddress(std::string_view address)
 {
@@ -36,16 +74,9 @@ zavMsgItem::zavMsgItem(std::string_view itemName) : name(toLower(itemName)) {}
 
 bool zavMsgItem::addValue(std::string_view value, char separator)
 {
-    std::string_view rest = value;
-    while (rest.size() > maxValueLength) {
-        const std::size_t cut = rest.substr(0, maxValueLength + 1).rfind(separator);
-        if (cut == std::string_view::npos)
-            return false;
-        values.emplace_back(rest.substr(0, cut));
-        rest.remove_prefix(cut + 1);
-    }
-    values.emplace_back(rest);
-    return true;
+    if (breaksLine(value))
+        return false;
+    return cutIntoValues(value, separator, [this](std::string_view piece) { values.emplace_back(piece); });
 }
 
 std::string zavMsgItem::getValue(std::size_t index) const
@@ -63,7 +94,9 @@ zavMsg::~zavMsg()
 
 void zavMsg::invalidateText() noexcept
 {
-    text.reset();
+    // The received text stays: a parsed body still points into it.
+    built.reset();
+    text = nullptr;
     textLength = 0;
 }
 
@@ -95,7 +128,7 @@ bool zavMsg::setHop(std::uint32_t hopCount)
 bool zavMsg::setSource(std::string_view address)
 {
     invalidateText();
-    if (!isValidAddress(address))
+    if (!isValidAddress(address) || breaksLine(address))
         return false;
     source.assign(address);
     lowerInPlace(source);
@@ -105,7 +138,7 @@ bool zavMsg::setSource(std::string_view address)
 bool zavMsg::setTarget(std::string_view address)
 {
     invalidateText();
-    if (address != wildcardTarget && !isValidAddress(address))
+    if (address != wildcardTarget && (!isValidAddress(address) || breaksLine(address)))
         return false;
     target.assign(address); // "*" stays itself
     lowerInPlace(target);
@@ -115,7 +148,7 @@ bool zavMsg::setTarget(std::string_view address)
 bool zavMsg::setSchemaClass(std::string_view schemaClassName)
 {
     invalidateText();
-    if (!hasLengthWithin(schemaClassName, 1, 8))
+    if (!hasLengthWithin(schemaClassName, 1, 8) || breaksLine(schemaClassName))
         return false;
     schemaClass.assign(schemaClassName);
     lowerInPlace(schemaClass);
@@ -125,7 +158,7 @@ bool zavMsg::setSchemaClass(std::string_view schemaClassName)
 bool zavMsg::setSchemaType(std::string_view schemaTypeName)
 {
     invalidateText();
-    if (!hasLengthWithin(schemaTypeName, 1, 8))
+    if (!hasLengthWithin(schemaTypeName, 1, 8) || breaksLine(schemaTypeName))
         return false;
     schemaType.assign(schemaTypeName);
     lowerInPlace(schemaType);
@@ -135,33 +168,105 @@ bool zavMsg::setSchemaType(std::string_view schemaTypeName)
 void zavMsg::addValue(std::string_view name, std::string_view value, char separator)
 {
     invalidateText();
-    const std::string lowerName = toLower(name);
-    zavMsgItem* item = findLowerCased(lowerName);
+    if (breaksLine(name) || breaksLine(value))
+        return;
+    ownItems();
+    zavMsgItem* item = findOwned(name);
     if (!item) {
         if (items.empty())
             items.reserve(typicalItemCount);
-        item = items.emplace_back(std::make_unique<zavMsgItem>(lowerName)).get();
+        item = items.emplace_back(std::make_unique<zavMsgItem>(name)).get();
     }
     item->addValue(value, separator);
 }
 
-zavMsgItem* zavMsg::findItem(std::string_view name) const
+const std::vector<std::unique_ptr<zavMsgItem>>& zavMsg::getItems() const
 {
-    return findLowerCased(toLower(name));
+    ownItems();
+    return items;
 }
 
-zavMsgItem* zavMsg::findLowerCased(std::string_view lowerName) const
+zavMsgItem* zavMsg::findItem(std::string_view name) const
+{
+    ownItems();
+    return findOwned(name);
+}
+
+zavMsgItem* zavMsg::findOwned(std::string_view name) const noexcept
 {
     for (const auto& item : items)
-        if (item->getName() == lowerName)
+        if (sameNameIgnoringCase(name, item->getName()))
             return item.get();
     return nullptr;
 }
 
 std::string zavMsg::getValue(std::string_view name, std::size_t index) const
 {
-    const zavMsgItem* item = findItem(name);
-    return item ? item->getValue(index) : std::string();
+    if (parsed.names.empty()) {
+        const zavMsgItem* item = findOwned(name);
+        return item ? item->getValue(index) : std::string();
+    }
+    for (std::uint32_t item = 0; item < parsed.names.size(); ++item) {
+        if (!sameNameIgnoringCase(name, parsedName(item)))
+            continue;
+        for (std::size_t i = 0; i < parsed.values.size(); ++i)
+            if (parsed.values[i].item == item && index-- == 0)
+                return std::string(parsedValue(i));
+        break;
+    }
+    return {};
+}
+
+// ---- the body of a parsed message ----
+
+std::string_view zavMsg::parsedName(std::size_t item) const noexcept
+{
+    const Span name = parsed.names[item];
+    return {received.get() + name.offset, name.length};
+}
+
+std::string_view zavMsg::parsedValue(std::size_t value) const noexcept
+{
+    const Span place = parsed.values[value].value;
+    return {received.get() + place.offset, place.length};
+}
+
+void zavMsg::addParsedValue(const char* base, std::string_view name, std::string_view value)
+{
+    const auto spanOf = [base](std::string_view s) {
+        return Span{static_cast<std::uint32_t>(s.data() - base), static_cast<std::uint32_t>(s.size())};
+    };
+    const auto sameName = [&](const Span& stored) {
+        return sameNameIgnoringCase(name, std::string_view(base + stored.offset, stored.length));
+    };
+    std::uint32_t item = 0;
+    while (item < parsed.names.size() && !sameName(parsed.names[item]))
+        ++item;
+    if (item == parsed.names.size())
+        parsed.names.push_back(spanOf(name));
+    cutIntoValues(value, ',', [&](std::string_view piece) { parsed.values.push_back({spanOf(piece), item}); });
+}
+
+void zavMsg::keepReceived(const char* receivedText, std::size_t length)
+{
+    received = std::make_unique_for_overwrite<char[]>(length + 1);
+    std::memcpy(received.get(), receivedText, length);
+    received[length] = '\0'; // uncounted: it keeps the text a C string for whoever looks
+    text = received.get();
+    textLength = length;
+}
+
+void zavMsg::ownItems() const
+{
+    if (parsed.names.empty())
+        return;
+    items.reserve(parsed.names.size());
+    for (std::size_t item = 0; item < parsed.names.size(); ++item)
+        items.push_back(std::make_unique<zavMsgItem>(parsedName(item)));
+    for (std::size_t i = 0; i < parsed.values.size(); ++i)
+        items[parsed.values[i].item]->addValue(parsedValue(i), ','); // each at most 128: stored whole
+    parsed.names.clear();
+    parsed.values.clear();
 }
 
 Ref<zavMsg> createMessage(std::string_view msgType, std::string_view source, std::string_view target,

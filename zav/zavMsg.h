@@ -4,6 +4,7 @@
 
 #include "zav/zavRef.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,11 @@ inline constexpr std::string_view blockClose = "}";
 // Peers keep each value short; a longer list is cut at its separators into several values.
 inline constexpr std::size_t maxValueLength = 128;
 
+// Whether s holds a byte that would end its line in the text form (a line feed or a carriage
+// return) or end the text itself for a reader (a NUL). Setters and addValue refuse such a value:
+// no caller can add lines to a message.
+bool breaksLine(std::string_view s) noexcept;
+
 // One named item of a message body. Only its message creates and destroys it; it is not shared.
 class zavMsgItem final {
 public:
@@ -36,7 +42,7 @@ public:
     // Appends the value. A value over 128 characters is cut at the last separator among its first
     // 129 characters, again and again, into values of at most 128 characters each (the separators
     // dropped). Gives false when a remainder over 128 characters has no separator there: what was
-    // cut off before stays, the rest is dropped.
+    // cut off before stays, the rest is dropped. A value that breaksLine stores nothing: false.
     bool addValue(std::string_view value, char separator);
 
     // The value at index, or an empty string when there is none.
@@ -56,7 +62,8 @@ public:
     zavMsg() = default;
 
     // Each setter drops the cached text first, even when it then refuses the value. Each gives true
-    // once the value is stored, or false and leaves the field as it was.
+    // once the value is stored, or false and leaves the field as it was. A value that breaksLine is
+    // refused.
     bool setMsgType(std::string_view type); // "zav-trig", "zav-cmnd" or "zav-stat", any letter case
     bool setHop(std::uint32_t hopCount);    // 0 to 9
     bool setSource(std::string_view address);
@@ -70,11 +77,14 @@ public:
     const std::string& getTarget() const noexcept { return target; }
     const std::string& getSchemaClass() const noexcept { return schemaClass; }
     const std::string& getSchemaType() const noexcept { return schemaType; }
-    // In the order in which their names were first added.
-    const std::vector<std::unique_ptr<zavMsgItem>>& getItems() const noexcept { return items; }
+    // In the order in which their names were first added. A parsed message builds these objects
+    // on the first call of getItems or findItem (see ParsedBody); readers that only need a value
+    // take getValue, which never builds them.
+    const std::vector<std::unique_ptr<zavMsgItem>>& getItems() const;
 
     // Appends the value to the item of that name (letter case ignored), adding the item at the end
-    // when there is none. The item stays even when its addValue stores nothing.
+    // when there is none. The item stays even when its addValue stores nothing. A name or value
+    // that breaksLine is refused: nothing is stored, and no item is added.
     void addValue(std::string_view name, std::string_view value, char separator);
     zavMsgItem* findItem(std::string_view name) const;
     // The value at index of the item of that name; empty when either is missing.
@@ -88,9 +98,64 @@ public:
     void invalidateText() noexcept;
 
 private:
+    // Up to N elements inside the message, the rest on the heap: a parsed heartbeat or reply then
+    // needs no allocation for its body.
+    template <class T, std::size_t N>
+    class SmallList {
+    public:
+        void push_back(const T& element)
+        {
+            if (count < N)
+                inPlace[count] = element;
+            else
+                spilled.push_back(element);
+            ++count;
+        }
+        std::size_t size() const noexcept { return count; }
+        bool empty() const noexcept { return count == 0; }
+        const T& operator[](std::size_t i) const noexcept { return i < N ? inPlace[i] : spilled[i - N]; }
+        void clear() noexcept
+        {
+            count = 0;
+            spilled.clear();
+        }
+
+    private:
+        std::array<T, N> inPlace{};
+        std::vector<T> spilled;
+        std::size_t count = 0;
+    };
+
+    // The body of a parsed message: names and values as places in the received text, which the
+    // message keeps. Names keep their letter case there, so they are compared ignoring it and
+    // lowered as they are read out. Items become zavMsgItem objects (and this body is emptied) only
+    // when the body changes or a caller asks for the items themselves, which the program never
+    // does on the receive path.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct ParsedValue {
+        Span value;
+        std::uint32_t item = 0; // index into names
+    };
+    struct ParsedBody {
+        SmallList<Span, 8> names;
+        SmallList<ParsedValue, 12> values; // in the order of the lines
+    };
+
     ~zavMsg() override;
-    zavMsgItem* findLowerCased(std::string_view lowerName) const;
-    friend Ref<zavMsg> parseMessage(const char* text);
+    friend class MessageReader; // the parser (MessageText.cpp)
+
+    // The parser's addValue: name and value are places in the text that parseMessage then keeps.
+    void addParsedValue(const char* text, std::string_view name, std::string_view value);
+    std::string_view parsedName(std::size_t item) const noexcept;
+    std::string_view parsedValue(std::size_t value) const noexcept;
+    // Turns a parsed body into zavMsgItem objects; nothing when the body is already made of them.
+    void ownItems() const;
+    zavMsgItem* findOwned(std::string_view name) const noexcept;
+    // Keeps text (length bytes and a NUL after them) as the received text and the cached text.
+    void keepReceived(const char* text, std::size_t length);
 
     std::uint32_t hop = 1;
     std::string msgType;
@@ -98,8 +163,12 @@ private:
     std::string target;
     std::string schemaClass;
     std::string schemaType;
-    std::vector<std::unique_ptr<zavMsgItem>> items;
-    std::unique_ptr<char[]> text;
+    // Exactly one of the two holds the body: parsed (until ownItems) or items.
+    mutable ParsedBody parsed;
+    mutable std::vector<std::unique_ptr<zavMsgItem>> items;
+    std::unique_ptr<char[]> received; // the text parsed from; parsed names and values point into it
+    std::unique_ptr<char[]> built;    // the text getText built
+    const char* text = nullptr;       // the cached text: received, built or none
     std::size_t textLength = 0;
 };
 

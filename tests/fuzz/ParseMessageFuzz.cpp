@@ -110,6 +110,33 @@ Items itemsOf(const zav::zavMsg& msg, bool asReadBack)
     return out;
 }
 
+std::string upperCased(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A parsed message keeps its body as places in the received text until someone lists its items.
+// Read through getValue and written out in that state, it must give what its listed items give;
+// and a value added to it afterwards joins the right item.
+void requireUnlistedBodyAgrees(zav::zavMsg& unlisted, const Items& listed, std::string_view written)
+{
+    for (const auto& [name, values] : listed) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            require(unlisted.getValue(upperCased(name), i) == values[i], "getValue finds the listed value");
+        require(unlisted.getValue(name, values.size()).empty(), "getValue past the last value is empty");
+    }
+    unlisted.invalidateText();
+    require(view(unlisted.getText()) == written, "an unlisted body is written as the listed one");
+    if (listed.empty())
+        return;
+    const auto& [name, values] = listed.front();
+    unlisted.addValue(upperCased(name), "added", ',');
+    require(unlisted.getValue(name, values.size()) == "added", "a value added after parsing joins its item");
+}
+
 bool sameHeaderAndSchema(const zav::zavMsg& a, const zav::zavMsg& b)
 {
     return a.getMsgType() == b.getMsgType() && a.getHop() == b.getHop() && a.getSource() == b.getSource() &&
@@ -130,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto msg = zav::parseMessage(buffer.data());
     if (!msg)
         return 0;
+    const auto unlisted = zav::parseMessage(buffer.data());
+    require(static_cast<bool>(unlisted), "a text is accepted every time");
     requireWellFormed(*msg);
 
     // It keeps the received text through the end of the body's closing line, without a NUL.
@@ -144,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view written = view(msg->getText());
     require(written.size() >= 34 && written.back() == '\0' && std::strlen(written.data()) == written.size() - 1,
             "a written text counts its one NUL");
+    requireUnlistedBodyAgrees(*unlisted, itemsOf(*msg, false), written);
     const auto readBack = zav::parseMessage(written.data());
     if (msg->getMsgType().empty()) {
         require(!readBack, "a text with an empty type is rejected");

@@ -97,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"source=acme-dimmer.two", "port=41002", "version=2.0", "pause=700", "reply=hbeat.basic"}},
                  kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001") +
                      block("dimmer", "acme-dimmer.two", "2.0", "41002")},
+        // The lamp answers again after the dimmer, with other values, and once more in capitals.
+        ScanCase{"answers of three sources interleaved list each source once at its first answer",
+                 {},
+                 {{"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=600",
+                   "reply=config.app,version=9.9,interval=7,port=1", "pause=300",
+                   "reply=hbeat.app,version=8.8,@source=ACME-LAMP.ONE"},
+                  {"source=acme-dimmer.two", "port=41002", "version=2.0", "pause=300", "reply=hbeat.basic",
+                   "pause=900", "reply=hbeat.basic,version=7.7"},
+                  {"source=acme-switch.three", "port=41003", "version=3.0", "pause=1500", "reply=hbeat.app"}},
+                 kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001") +
+                     block("dimmer", "acme-dimmer.two", "2.0", "41002") +
+                     block("switch", "acme-switch.three", "3.0", "41003")},
         ScanCase{"a source in capitals is shown as the message holds it in lower case",
                  {},
                  {{"source=Acme-Lamp.ONE", "port=41001", "reply=hbeat.app"}},

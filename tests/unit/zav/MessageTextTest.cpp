@@ -398,10 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
                       requestFields("command[request] port[50000]")},
         RoundTripCase{"name with blanks at the ends", requestWith("\t port ", "50000"),
                       requestFields("command[request] port[50000]")},
-        RoundTripCase{"value with a line feed", requestWith("note", "a\nb=c"),
-                      requestFields("command[request] note[a] b[c]")},
-        RoundTripCase{"value with a carriage return", requestWith("note", "a\rb"),
-                      requestFields("command[request] note[a] b[]")},
+        // A value that would break its line is refused (zavMsgTest), so it never reaches the text.
+        RoundTripCase{"value with a line feed", requestWith("note", "a\nb=c"), requestFields("command[request]")},
+        RoundTripCase{"value with a carriage return", requestWith("note", "a\rb"), requestFields("command[request]")},
         RoundTripCase{"name with =", requestWith("a=b", "c"), requestFields("command[request] a[b=c]")},
         RoundTripCase{"empty item name", requestWith("", "x"), kRejected},
         RoundTripCase{"item named }",

@@ -141,6 +141,71 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Msg& m) { return addValue(m, "list", std::string(129, 'x')); }, true,
                    "zav-trig|3|abc-dev.inst|abc-dev.inst|cls|typ|list"}));
 
+// A line feed or carriage return would end the field's line in the text and start one of the
+// caller's choosing; a NUL would end the text for every reader. Each setter refuses them.
+INSTANTIATE_TEST_SUITE_P(
+    LineBreakers, MessageChange,
+    ::testing::Values(
+        ChangeCase{"source with a line feed", [](Msg& m) { return m.setSource("zib-sondrik.one\nhop=9"); }, false, ""},
+        ChangeCase{"source with a carriage return in the vendor",
+                   [](Msg& m) { return m.setSource("zib\r-sondrik.one"); }, false, ""},
+        ChangeCase{"source with a NUL", [](Msg& m) { return m.setSource("zib-sondrik.o\0ne"s); }, false, ""},
+        ChangeCase{"target with a line feed", [](Msg& m) { return m.setTarget("zib-sondrik.one\n"); }, false, ""},
+        ChangeCase{"schema class with a line feed", [](Msg& m) { return m.setSchemaClass("a\nb"); }, false, ""},
+        ChangeCase{"schema type with a carriage return", [](Msg& m) { return m.setSchemaType("app\r"); }, false, ""},
+        ChangeCase{"schema type with a NUL", [](Msg& m) { return m.setSchemaType("a\0b"s); }, false, ""},
+        ChangeCase{"source with a vertical tab is still taken",
+                   [](Msg& m) { return m.setSource("zib-sondrik.o\vne"); }, true,
+                   "zav-trig|3|zib-sondrik.o\vne|abc-dev.inst|cls|typ|"}));
+
+struct RefusedValueCase {
+    const char* what;
+    std::string name;
+    std::string value;
+};
+
+void PrintTo(const RefusedValueCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RefusedValue : public ::testing::TestWithParam<RefusedValueCase> {};
+
+// addValue gives no result: a refused name or value leaves the body as it was, without a new
+// item (an empty item would be written as nothing, but would still show in the message).
+TEST_P(RefusedValue, StoresNothingAndAddsNoItem)
+{
+    const RefusedValueCase& c = GetParam();
+    const auto msg = zav::parseMessage("zav-stat\n{\nhop=1\nsource=acme-lamp.hall\ntarget=*\n}\nhbeat.app\n{\n"
+                                       "Port=50001\n}\n");
+    ASSERT_TRUE(msg);
+    msg->addValue(c.name, c.value, ',');
+    EXPECT_EQ(fieldsOf(*msg), "zav-stat|1|acme-lamp.hall|*|hbeat|app|port[50001]");
+    EXPECT_EQ(textOf(*msg), "zav-stat\n{\nhop=1\nsource=acme-lamp.hall\ntarget=*\n}\nhbeat.app\n{\n"
+                            "port=50001\n}\n\0"s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedValue,
+    ::testing::Values(RefusedValueCase{"line feed in the value of a new item", "version", "1.0\nport=4444"},
+                      RefusedValueCase{"line feed in the value of an item there", "PORT", "50002\n"},
+                      RefusedValueCase{"carriage return in the value", "port", "1\r2"},
+                      RefusedValueCase{"NUL in the value", "port", "1\0}"s},
+                      RefusedValueCase{"line feed in the name", "remote-ip\nport", "1"},
+                      RefusedValueCase{"carriage return ending the name", "port\r", "1"},
+                      RefusedValueCase{"NUL in the name", "po\0rt"s, "1"},
+                      RefusedValueCase{"line feed past the first cut of a long list",
+                                       std::string("list"), std::string(100, 'x') + "," + std::string(100, 'y') + "\n"}));
+
+TEST(MessageItems, AnItemRefusesAValueThatBreaksALineWhole)
+{
+    zav::zavMsgItem item("list");
+    ASSERT_TRUE(item.addValue("first", ','));
+    EXPECT_FALSE(item.addValue(std::string(100, 'x') + "," + std::string(100, 'y') + "\r", ','));
+    EXPECT_FALSE(item.addValue("a\nb", ','));
+    EXPECT_EQ(item.getValues(), std::vector<std::string>{"first"});
+}
+
 TEST(MessageItems, NamesInAnyLetterCaseShareOneItem)
 {
     const auto msg = zav::createMessage("zav-cmnd", "zib-sondrik.one", "*", "hbeat", "request");
