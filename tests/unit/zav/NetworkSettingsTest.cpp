@@ -211,7 +211,6 @@ public:
             return {nullptr, error};
         return store_.openKey(subKey, access);
     }
-    platform::OpenedKey createKey(std::string_view subKey) override { return store_.createKey(subKey); }
 
     std::vector<std::uint32_t> accesses;
 
