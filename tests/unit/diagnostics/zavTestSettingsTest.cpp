@@ -4,7 +4,9 @@
 #include "report/CheckBox.h"
 
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "ExpectedEntries.h"
+#include "OtherUser.h"
 #include "PlatformDoubles.h"
 #include "TempDir.h"
 #include "ZavStore.h"
@@ -14,7 +16,11 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +159,89 @@ INSTANTIATE_TEST_SUITE_P(
                       NoKeyCase{"other keys only", writeStoreWithoutZavKey, {"10.0.0.5", "10.0.0.6"}, error(141), true},
                       NoKeyCase{"no store file", kNoStoreFile, {"10.0.0.5"}, warning(143), false},
                       NoKeyCase{"no store file", kNoStoreFile, {"10.0.0.5", "10.0.0.6"}, error(141), true}));
+
+// A store that exists but cannot be read: one Warning of its own right after the heading, with the
+// store's path and the system's reason, then the verdicts for missing settings, as without the key.
+Entries unreadableStoreEntries(const std::filesystem::path& store, const std::string& reason)
+{
+    return Entries{heading(131), entry(ReportEntryKind::Warning, 191, store.string() + ": " + reason)} +
+           Entries{info(157), subHeading(132), info(154), info(130), subHeading(133), warning(140), subHeading(134),
+                   warning(143), subHeading(135), warning(146)};
+}
+
+struct UnreadableStoreCase {
+    std::string description;
+    std::function<void(const std::filesystem::path&)> makeStore;
+    std::string reason; // as the system words it
+};
+
+void PrintTo(const UnreadableStoreCase& c, std::ostream* os) { *os << c.description; }
+
+class SettingsFromAnUnreadableStore : public SettingsTest,
+                                      public ::testing::WithParamInterface<UnreadableStoreCase> {};
+
+TEST_P(SettingsFromAnUnreadableStore, SaysSoAfterTheHeadingAndJudgesTheSettingsAsMissing)
+{
+    GetParam().makeStore(store);
+    EXPECT_FALSE(runOn({"10.0.0.5"}));
+    EXPECT_EQ(test.entries(), unreadableStoreEntries(store, GetParam().reason));
+    expectBalancedSocketLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFromAnUnreadableStore,
+    ::testing::Values(
+        UnreadableStoreCase{"a directory", [](const auto& path) { std::filesystem::create_directory(path); },
+                            "Is a directory"},
+        // Opened for reading, a FIFO would wait for a writer; its reads would not end.
+        UnreadableStoreCase{"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+                            "Not a regular file"},
+        UnreadableStoreCase{"a device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+                            "Not a regular file"}),
+    testing_support::nameOf<UnreadableStoreCase>);
+
+// Root reads any file: the test runs as another user, for whom the store is unreadable.
+TEST_F(SettingsTest, AStoreThisUserMayNotReadIsNamedWithTheReason)
+{
+    namespace fs = std::filesystem;
+    writeZavStore(store, {"\"BroadcastAddress\"=\"255.255.255.255\""});
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write);
+    const Entries expected = unreadableStoreEntries(store, "Permission denied");
+    const auto status = testing_support::runAsOtherUser([&] {
+        runOn({"10.0.0.5"});
+        if (test.entries() == expected)
+            return 0;
+        for (const ReportEntry& e : test.entries())
+            std::cerr << ::testing::PrintToString(e) << "\n";
+        return 1;
+    });
+    ASSERT_TRUE(status.has_value()) << "could not switch to another user";
+    EXPECT_EQ(*status, 0) << "the entries differ (printed above)";
+}
+
+// Without a descriptor to spare, the store cannot be opened: that is said too, not taken for a
+// PC without settings.
+TEST_F(SettingsTest, AStoreThatCannotBeOpenedForLackOfDescriptorsIsNamedWithTheReason)
+{
+    writeZavStore(store, {"\"BroadcastAddress\"=\"255.255.255.255\""});
+    testing_support::expectPassesInChild([&] {
+        runOn({"10.0.0.5"}); // the sanitizers check each kind of call once, with a descriptor of their own
+        const int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit saved = limit;
+        limit.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        const bool stopped = runOn({"10.0.0.5"});
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(test.entries(), unreadableStoreEntries(store, "Too many open files"));
+    });
+}
 
 // A value as the table of its verdicts gives it: the line in the store (none: absent) and the
 // entries that follow the value's More Info link.

@@ -75,6 +75,10 @@ TEST(TextTable, AddedFindingTexts)
                              "a UDP socket that can broadcast: ");
     EXPECT_EQ(loadText(183), "Check that the ListenOn address in the registry is an IP address of this PC (see Network "
                              "Settings above), and that not every UDP port from 50000 upward is in use.");
+    // A registry store that exists but cannot be read; its path and the system's reason follow.
+    EXPECT_EQ(loadText(191), "The Zav network settings could not be read, so the checks below treat them as missing.  "
+                             "Make sure that the registry file is an ordinary file that this user can read.  Unable to "
+                             "read ");
 }
 
 } // namespace
