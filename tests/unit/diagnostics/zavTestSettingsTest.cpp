@@ -306,6 +306,11 @@ std::vector<ValueCase> tableB()
         broadcast("all ones with a blank before", "\" 255.255.255.255\"", {info(148, " 255.255.255.255"), error(138)},
                   true),
         broadcast("all ones in hex", "\"0xffffffff\"", {info(148, "0xffffffff"), error(138)}, true),
+        // An address must be the whole text: inet_addr would stop at the blank and take the rest.
+        broadcast("subnet broadcast with words after a blank", "\"192.168.1.255 <b>junk</b>\"",
+                  {info(148, "192.168.1.255 <b>junk</b>"), error(138)}, true),
+        broadcast("subnet broadcast with a blank after", "\"192.168.1.255 \"", {info(148, "192.168.1.255 "), error(138)},
+                  true),
         broadcast("all ones as one decimal number", "\"4294967295\"", {info(148, "4294967295"), error(138)}, true),
         broadcast("all ones in octal parts", "\"0377.0377.0377.0377\"", {info(148, "0377.0377.0377.0377"), error(138)},
                   true),
@@ -361,7 +366,15 @@ std::vector<ValueCase> tableO()
                  {info(149, "192.168.0.010"), info(130)}, false),
         listenOn("address of another PC", "\"192.168.0.9\"", kTwoAddresses, {info(149, "192.168.0.9"), error(158)},
                  true),
-        listenOn("all ones", "\"255.255.255.255\"", kOneAddress, {info(149, "255.255.255.255"), error(158)}, true)};
+        listenOn("all ones", "\"255.255.255.255\"", kOneAddress, {info(149, "255.255.255.255"), error(158)}, true),
+        // An address of this PC followed by anything is no address: not the blank, not what follows.
+        listenOn("address of this PC with lines after it",
+                 "hex(1):31,39,32,2e,31,36,38,2e,30,2e,38,0a,70,6f,72,74,3d,34,34,34,34,00", kOneAddress,
+                 {info(149, "192.168.0.8\nport=4444"), error(158)}, true),
+        listenOn("address of this PC with words after a blank", "\"192.168.0.8 <b>junk</b>\"", kOneAddress,
+                 {info(149, "192.168.0.8 <b>junk</b>"), error(158)}, true),
+        listenOn("address of this PC with a tab after", "\"192.168.0.8\t\"", kOneAddress,
+                 {info(149, "192.168.0.8\t"), error(158)}, true)};
 }
 
 INSTANTIATE_TEST_SUITE_P(TableO, ListenOnAddressVerdict, ::testing::ValuesIn(tableO()), caseName);
@@ -427,7 +440,10 @@ std::vector<ValueCase> tableT()
         listenTo("two addresses with a leading zero", "\"10.0.0.07,10.0.0.010\"", senders({"10.0.0.7", "10.0.0.8"}),
                  false),
         // Items are not trimmed: a blank before an address spoils it.
-        listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false)};
+        listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false),
+        // ... and so does a blank after it, or anything behind that.
+        listenTo("a blank before the comma", "\"10.0.0.7 ,192.168.1.20\"", oneSender("192.168.1.20"), false),
+        listenTo("words after an address", "\"10.0.0.7 x,192.168.1.20\"", oneSender("192.168.1.20"), false)};
 }
 
 INSTANTIATE_TEST_SUITE_P(TableT, ListenToAddressesVerdict, ::testing::ValuesIn(tableT()), caseName);
