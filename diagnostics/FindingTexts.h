@@ -39,6 +39,7 @@ inline constexpr int kChangeSettingsHow = 157;
 inline constexpr int kListenOnNotOfThisPc = 158;
 inline constexpr int kAddressesOfThisPc = 160;
 inline constexpr int kUseStaticAddresses = 161;
+inline constexpr int kSettingsUnreadable = 191; // the store's path and the system's reason follow
 
 // Hub.
 inline constexpr int kHubHeading = 162;

@@ -46,6 +46,11 @@ bool zavTestSettings::run()
         return false;
     stop_ = false;
     addEntry(Kind::Heading, text::kSettingsHeading, false);
+    // A store that exists but cannot be read gives the verdicts of missing settings below: say
+    // so, lest they pass for the settings of this PC. A Warning, not an Error: the other tests
+    // still mean something with the defaults that our transport then uses as well.
+    if (const auto fault = services_.registry.storeFault())
+        addEntryWithText(Kind::Warning, text::kSettingsUnreadable, fault->place + ": " + fault->reason, false);
     addEntry(Kind::Info, text::kChangeSettingsHow, false);
     addEntry(Kind::SubHeading, text::kSocketLibraryHeading, false);
 

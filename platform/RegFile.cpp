@@ -3,7 +3,8 @@
 #include "platform/RegistryCodes.h"
 #include "platform/Utf16.h"
 
-#include <cstdio>
+#include <optional>
+
 
 namespace platform {
 namespace {
@@ -11,10 +12,8 @@ namespace {
 constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kVersion4Header = "REGEDIT4";
 constexpr std::string_view kOurRoot = "HKEY_LOCAL_MACHINE";
-constexpr std::string_view kSoftware = "software\\";
+constexpr std::string_view kSoftware = "software";
 constexpr std::string_view kWow6432Node = "wow6432node";
-// Hex data is wrapped as the registry editor wraps it, so that a long value stays readable.
-constexpr std::size_t kHexLineWidth = 77;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -103,105 +102,69 @@ bool parseQuoted(std::string_view text, std::size_t& pos, std::string& out)
     return false;
 }
 
-std::string quote(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
 bool isStringType(std::uint32_t type) { return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz; }
 
-// A REG_SZ that the quoted form holds exactly: one zero byte, at the end, and no line break.
-bool fitsQuotedForm(const RegValue& value)
+} // namespace
+
+
+bool RegFile::NameLess::operator()(std::string_view a, std::string_view b) const
 {
-    if (value.type != kRegSz || value.data.empty() || value.data.back() != 0)
-        return false;
-    for (std::size_t i = 0; i + 1 < value.data.size(); ++i)
-        if (value.data[i] == 0 || value.data[i] == '\r' || value.data[i] == '\n')
-            return false;
-    return true;
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const char x = lowerAscii(a[i]);
+        const char y = lowerAscii(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
 }
 
-} // namespace
+RegFile::RegFile() : keys_(1) {}
 
 RegFile RegFile::parse(std::string_view bytes)
 {
     RegFile file;
     file.splitLines(bytes);
     file.readEntries();
+    // The lines point into the bytes parsed, which the caller keeps only for this call.
+    file.lines_ = {};
+    file.text_ = {};
     return file;
 }
 
 void RegFile::splitLines(std::string_view bytes)
 {
     utf16_ = bytes.starts_with("\xFF\xFE");
+    std::string_view text = bytes;
     if (utf16_) {
-        newline_ = "\r\n";
-        // Lines end at a line feed code unit; the first line's raw bytes hold the BOM.
-        std::size_t lineStart = 0;
-        std::size_t textStart = 2;
-        bool endSeen = false;
-        for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
-            if (bytes[k] != '\n' || bytes[k + 1] != '\0')
-                continue;
-            std::size_t textEnd = k;
-            const bool crlf = textEnd >= textStart + 2 && bytes[textEnd - 2] == '\r' && bytes[textEnd - 1] == '\0';
-            if (crlf)
-                textEnd -= 2;
-            if (!endSeen)
-                newline_ = crlf ? "\r\n" : "\n";
-            endSeen = true;
-            lines_.push_back({std::string(bytes.substr(lineStart, k + 2 - lineStart)),
-                              utf16leToUtf8(bytes.substr(textStart, textEnd - textStart))});
-            lineStart = textStart = k + 2;
-        }
-        std::size_t end = bytes.size();
-        if ((end - textStart) % 2 != 0) {
-            trailer_ = std::string(bytes.substr(end - 1));
-            --end;
-        }
-        if (end > lineStart)
-            lines_.push_back({std::string(bytes.substr(lineStart, end - lineStart)),
-                              utf16leToUtf8(bytes.substr(textStart, end - textStart))});
-        return;
+        // Whole code units after the BOM; an odd last byte is no character. Converted at once, as
+        // line ends are code units of their own and no other character turns into one.
+        text_ = utf16leToUtf8(bytes.substr(2, (bytes.size() - 2) / 2 * 2));
+        text = text_;
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
     }
-
-    const std::size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    std::size_t lineStart = 0;
-    bool endSeen = false;
-    while (lineStart < bytes.size()) {
-        const std::size_t textStart = lineStart == 0 ? bom : lineStart;
-        const std::size_t feed = bytes.find('\n', textStart);
+    // Lines end at a line feed, and a carriage return before it belongs to the line end.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = text.find('\n', start);
         if (feed == std::string_view::npos) {
-            lines_.push_back({std::string(bytes.substr(lineStart)), std::string(bytes.substr(textStart))});
+            lines_.push_back(text.substr(start));
             break;
         }
-        const bool crlf = feed > textStart && bytes[feed - 1] == '\r';
-        if (!endSeen)
-            newline_ = crlf ? "\r\n" : "\n";
-        endSeen = true;
-        lines_.push_back({std::string(bytes.substr(lineStart, feed + 1 - lineStart)),
-                          std::string(bytes.substr(textStart, feed - (crlf ? 1 : 0) - textStart))});
-        lineStart = feed + 1;
+        const bool crlf = feed > start && text[feed - 1] == '\r';
+        lines_.push_back(text.substr(start, feed - (crlf ? 1 : 0) - start));
+        start = feed + 1;
     }
 }
 
 void RegFile::readEntries()
 {
-    keys_.clear();
-    keys_.emplace("", StoredKey{});
-
     std::size_t i = 0;
     bool version5 = false;
     bool headed = false;
     if (!lines_.empty()) {
-        const std::string_view header = trimRight(lines_[0].text);
+        const std::string_view header = trimRight(lines_[0]);
         version5 = header == kVersion5Header;
         headed = version5 || header == kVersion4Header;
     }
@@ -210,33 +173,27 @@ void RegFile::readEntries()
     // A file without a header is read all the same, as the kind that its encoding suggests.
     wideStrings_ = version5 || (!headed && utf16_);
 
-    std::string current; // the key that values go to
-    bool inKey = false;
+    std::size_t current = kNone; // the key that values go to
     while (i < lines_.size()) {
-        const std::string_view line = trimRight(trimLeft(lines_[i].text));
+        const std::string_view line = trimRight(trimLeft(lines_[i]));
         if (line.empty() || line.front() == ';') {
             ++i;
             continue;
         }
         if (line.front() == '[') {
-            readSection(line, current, inKey);
-            if (inKey)
-                keys_[current].lastSectionLine = i;
+            current = readSection(line);
             ++i;
             continue;
         }
-        const ReadResult read = readValue(i, inKey ? &current : nullptr);
-        if (read.parsed && inKey)
-            keys_[current].lastSectionLine = i + read.lines - 1;
-        i += read.lines;
+        i += readValue(i, current);
     }
 }
 
-void RegFile::readSection(std::string_view line, std::string& current, bool& inKey)
+// The key that the values below the section line go to, or kNone.
+std::size_t RegFile::readSection(std::string_view line)
 {
-    inKey = false;
     if (line.size() < 2 || line.back() != ']')
-        return;
+        return kNone;
     std::string_view inner = line.substr(1, line.size() - 2);
     const bool deleting = inner.starts_with('-');
     if (deleting)
@@ -244,22 +201,22 @@ void RegFile::readSection(std::string_view line, std::string& current, bool& inK
     const std::size_t slash = inner.find('\\');
     const std::string_view root = inner.substr(0, slash);
     if (!equalsNoCase(root, kOurRoot))
-        return; // another root's keys (or no root at all): not ours, their values are skipped
+        return kNone; // another root's keys (or no root at all): not ours, their values are skipped
     const std::string_view path = slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
     if ((slash != std::string_view::npos && path.empty()) || !isValidKeyPath(path))
-        return;
+        return kNone;
     if (deleting) {
         deleteKey(path);
-        return;
+        return kNone;
     }
-    ensureKey(path);
-    current = fold(path);
-    inKey = true;
+    return ensureKey(path);
 }
 
-RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* current)
+// Reads the value entry at line `first` into `key` (kNone: read, and skipped); gives the number of
+// lines the entry took.
+std::size_t RegFile::readValue(std::size_t first, std::size_t key)
 {
-    const std::string_view text = lines_[first].text;
+    const std::string_view text = lines_[first];
     std::size_t pos = 0;
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
@@ -267,23 +224,23 @@ RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* cur
     if (pos < text.size() && text[pos] == '@') {
         ++pos;
     } else if (!parseQuoted(text, pos, name)) {
-        return {};
+        return 1;
     }
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
     if (pos >= text.size() || text[pos] != '=')
-        return {};
+        return 1;
     ++pos;
     const std::string_view data = trimRight(trimLeft(text.substr(pos)));
 
-    ReadResult result{1, false};
+    std::size_t lines = 1;
     RegValue value;
     bool deleting = false;
     if (data.starts_with('"')) {
         std::size_t end = 0;
         std::string content;
         if (!parseQuoted(data, end, content) || end != data.size())
-            return {};
+            return 1;
         value.type = kRegSz;
         value.data.assign(content.begin(), content.end());
         value.data.push_back(0);
@@ -292,7 +249,7 @@ RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* cur
     } else if (startsWithNoCase(data, "dword:")) {
         const auto number = parseHexNumber(data.substr(6));
         if (!number)
-            return {};
+            return 1;
         value.type = kRegDword;
         for (int shift = 0; shift < 32; shift += 8)
             value.data.push_back(static_cast<std::uint8_t>(*number >> shift));
@@ -302,15 +259,15 @@ RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* cur
         if (rest.starts_with('(')) {
             const std::size_t close = rest.find(')');
             if (close == std::string_view::npos)
-                return {};
+                return 1;
             const auto type = parseHexNumber(rest.substr(1, close - 1));
             if (!type)
-                return {};
+                return 1;
             value.type = *type;
             rest.remove_prefix(close + 1);
         }
         if (!rest.starts_with(':'))
-            return {};
+            return 1;
         rest.remove_prefix(1);
 
         // Comma-separated bytes of one or two hex digits; a trailing backslash continues the list on
@@ -323,15 +280,15 @@ RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* cur
                 break;
             if (rest.front() == '\\') {
                 if (!trimLeft(rest.substr(1)).empty())
-                    return {line - first + 1, false};
+                    return line - first + 1;
                 if (line + 1 >= lines_.size())
-                    return {line - first + 1, false};
-                rest = lines_[++line].text;
+                    return line - first + 1;
+                rest = lines_[++line];
                 continue;
             }
             const int high = hexDigit(rest.front());
             if (high < 0)
-                return {line == first ? 1 : line - first, false};
+                return line == first ? 1 : line - first;
             int byte = high;
             rest.remove_prefix(1);
             if (!rest.empty() && hexDigit(rest.front()) >= 0) {
@@ -343,135 +300,104 @@ RegFile::ReadResult RegFile::readValue(std::size_t first, const std::string* cur
             if (rest.starts_with(','))
                 rest.remove_prefix(1);
             else if (!rest.empty() && rest.front() != '\\')
-                return {line == first ? 1 : line - first, false};
+                return line == first ? 1 : line - first;
         }
-        result.lines = line - first + 1;
+        lines = line - first + 1;
         if (wideStrings_ && isStringType(value.type))
             bytes = utf16leToUtf8(bytes);
         value.data.assign(bytes.begin(), bytes.end());
     } else {
-        return {};
+        return 1;
     }
 
-    result.parsed = true;
-    if (current == nullptr)
-        return result; // a value outside any key of ours: read, and skipped
-    StoredKey& key = keys_[*current];
-    std::string folded = fold(name);
+    if (key == kNone)
+        return lines; // a value outside any key of ours: read, and skipped
+    std::unique_ptr<Values>& values = keys_[key].values;
     if (deleting) {
-        key.values.erase(folded);
-        key.valueLines.erase(folded);
-    } else {
-        key.values[folded] = std::move(value);
-        key.valueLines[std::move(folded)] = {first, result.lines, std::move(name)};
+        if (values)
+            values->erase(fold(name));
+        return lines;
     }
-    return result;
+    if (!values)
+        values = std::make_unique<Values>();
+    (*values)[fold(name)] = std::move(value);
+    return lines;
 }
 
-void RegFile::ensureKey(std::string_view path)
+// The key at `path` below `from`, or kNone. An empty path is `from` itself.
+std::size_t RegFile::walk(std::size_t from, std::string_view path) const
 {
-    if (!keys_.emplace(fold(path), StoredKey{std::string(path), {}, {}, npos}).second)
-        return;
-    // The keys above it exist too; once one does, so do all above that.
-    for (std::size_t cut = path.rfind('\\'); cut != std::string_view::npos && cut > 0; cut = path.rfind('\\', cut - 1)) {
-        const std::string_view parent = path.substr(0, cut);
-        if (!keys_.emplace(fold(parent), StoredKey{std::string(parent), {}, {}, npos}).second)
+    std::size_t key = from;
+    while (!path.empty() && key != kNone) {
+        const std::size_t cut = path.find('\\');
+        const std::string_view name = path.substr(0, cut);
+        const auto child = keys_[key].children.find(name);
+        key = child == keys_[key].children.end() ? kNone : child->second;
+        if (cut == std::string_view::npos)
             break;
+        path.remove_prefix(cut + 1);
+        if (path.empty())
+            return kNone; // a trailing backslash names no key
     }
+    return key;
+}
+
+// The key at a valid path, made with the missing keys above it.
+std::size_t RegFile::ensureKey(std::string_view path)
+{
+    std::size_t key = kRoot;
+    while (!path.empty()) {
+        const std::size_t cut = path.find('\\');
+        const std::string_view name = path.substr(0, cut);
+        const auto child = keys_[key].children.find(name);
+        if (child != keys_[key].children.end()) {
+            key = child->second;
+        } else {
+            const std::size_t made = keys_.size();
+            keys_[key].children.emplace(fold(name), made);
+            keys_.emplace_back(); // after the emplace into keys_[key]: this may move every key
+            key = made;
+        }
+        if (cut == std::string_view::npos)
+            break;
+        path.remove_prefix(cut + 1);
+    }
+    return key;
 }
 
 void RegFile::deleteKey(std::string_view path)
 {
-    const std::string id = fold(path);
-    if (id.empty()) {
+    if (path.empty()) {
         keys_.clear();
-        keys_.emplace("", StoredKey{});
+        keys_.emplace_back();
         return;
     }
-    keys_.erase(id);
-    const std::string below = id + "\\";
-    keys_.erase(keys_.lower_bound(below), keys_.lower_bound(id + static_cast<char>('\\' + 1)));
+    // Unhooked from its parent, the key and the keys below it can no longer be found.
+    const std::size_t cut = path.rfind('\\');
+    const std::size_t parent = cut == std::string_view::npos ? kRoot : walk(kRoot, path.substr(0, cut));
+    if (parent == kNone)
+        return;
+    const auto child = keys_[parent].children.find(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    if (child != keys_[parent].children.end())
+        keys_[parent].children.erase(child);
 }
 
-std::optional<std::string> RegFile::findKey(std::string_view path) const
+const RegFile::Values* RegFile::findKey(std::string_view path) const
 {
-    std::string id = fold(path);
-    if (keys_.contains(id))
-        return id;
-    if (id.starts_with(kSoftware)) {
-        const std::string_view rest = std::string_view(id).substr(kSoftware.size());
-        if (rest != kWow6432Node && !rest.starts_with(std::string(kWow6432Node) + "\\")) {
-            std::string folded = std::string(kSoftware) + std::string(kWow6432Node) + "\\" + std::string(rest);
-            if (keys_.contains(folded))
-                return folded;
-        }
+    static const Values kNoValues;
+    std::size_t key = walk(kRoot, path);
+    if (key == kNone) {
+        // SOFTWARE\X, held only as SOFTWARE\WOW6432Node\X.
+        const std::size_t cut = path.find('\\');
+        const std::string_view first = path.substr(0, cut);
+        const std::string_view rest = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
+        if (!rest.empty() && equalsNoCase(first, kSoftware) && !equalsNoCase(rest, kWow6432Node) &&
+            !startsWithNoCase(rest, std::string(kWow6432Node) + "\\"))
+            key = walk(walk(walk(kRoot, first), kWow6432Node), rest);
     }
-    return std::nullopt;
-}
-
-const RegFile::Values* RegFile::values(std::string_view keyId) const
-{
-    const auto key = keys_.find(keyId);
-    return key == keys_.end() ? nullptr : &key->second.values;
-}
-
-std::vector<std::string> RegFile::keyIds() const
-{
-    std::vector<std::string> ids;
-    for (const auto& [id, key] : keys_)
-        ids.push_back(id);
-    return ids;
-}
-
-RegFile::Edit RegFile::createKey(std::string_view path, std::string& keyId)
-{
-    if (!isValidKeyPath(path))
-        return Edit::InvalidName;
-    if (auto found = findKey(path)) {
-        keyId = std::move(*found);
-        return Edit::Unchanged;
-    }
-    ensureHeader();
-    appendSection(path, {});
-    keyId = fold(path);
-    return Edit::Changed;
-}
-
-RegFile::Edit RegFile::setValue(std::string_view keyId, std::string_view name, std::uint32_t type,
-                                std::span<const std::uint8_t> data)
-{
-    if (!isValidValueName(name))
-        return Edit::InvalidName;
-    if (!keys_.contains(keyId))
-        return Edit::KeyMissing;
-    const RegValue value{type, std::vector<std::uint8_t>(data.begin(), data.end())};
-    const std::string folded = fold(name);
-    {
-        const StoredKey& key = keys_.find(keyId)->second;
-        if (const auto old = key.values.find(folded); old != key.values.end() && old->second == value)
-            return Edit::Unchanged;
-    }
-    ensureHeader();
-    const StoredKey& key = keys_.find(keyId)->second;
-    if (const auto old = key.valueLines.find(folded); old != key.valueLines.end()) {
-        // In place, under the name as it is written there.
-        const ValueLines where = old->second;
-        replaceLines(where.first, where.count, renderValue(where.name, value));
-    } else if (key.lastSectionLine != npos) {
-        insertAfter(key.lastSectionLine, renderValue(name, value));
-    } else {
-        const std::string path = key.path;
-        appendSection(path, renderValue(name, value));
-    }
-    return Edit::Changed;
-}
-
-std::string RegFile::bytes() const
-{
-    std::string out;
-    for (const Line& line : lines_)
-        out += line.raw;
-    return out + trailer_;
+    if (key == kNone)
+        return nullptr;
+    return keys_[key].values ? keys_[key].values.get() : &kNoValues;
 }
 
 std::string RegFile::foldCase(std::string_view text)
@@ -487,109 +413,6 @@ bool RegFile::isValidKeyPath(std::string_view path)
         return false;
     // No empty key name: no leading, trailing or doubled backslash.
     return path.front() != '\\' && path.back() != '\\' && path.find("\\\\") == std::string_view::npos;
-}
-
-bool RegFile::isValidValueName(std::string_view name)
-{
-    return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-std::string RegFile::encodeLine(std::string_view text) const
-{
-    return utf16_ ? utf8ToUtf16le(text) : std::string(text);
-}
-
-void RegFile::ensureHeader()
-{
-    if (!lines_.empty() || !trailer_.empty())
-        return;
-    // A new store: the header of today's exports, in the 8-bit form an administrator can edit.
-    lines_.push_back({std::string(kVersion5Header) + newline_, std::string(kVersion5Header)});
-    lines_.push_back({newline_, ""});
-    reparse();
-}
-
-void RegFile::replaceLines(std::size_t first, std::size_t count, const std::vector<std::string>& texts)
-{
-    std::vector<Line> added;
-    for (const std::string& text : texts)
-        added.push_back({encodeLine(text + newline_), text});
-    const auto at = lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
-    lines_.insert(at, added.begin(), added.end());
-    reparse();
-}
-
-void RegFile::insertAfter(std::size_t line, const std::vector<std::string>& texts)
-{
-    // The last line may have no line end. It gets one that leaves its text as it was: after a
-    // carriage return a plain line feed would join it into a CR LF and change the line.
-    Line& before = lines_[line];
-    if (!before.raw.ends_with(encodeLine("\n")))
-        before.raw += encodeLine(before.raw.ends_with(encodeLine("\r")) ? "\r\n" : newline_);
-    replaceLines(line + 1, 0, texts);
-}
-
-void RegFile::appendSection(std::string_view path, const std::vector<std::string>& texts)
-{
-    std::vector<std::string> section;
-    // A blank line between sections, as exports have; but not after a dangling continuation
-    // backslash, which would read the blank line as the rest of its data.
-    const std::string_view last = lines_.empty() ? std::string_view() : trimRight(lines_.back().text);
-    if (!last.empty() && !last.ends_with('\\'))
-        section.emplace_back();
-    section.push_back("[" + std::string(kOurRoot) + (path.empty() ? "" : "\\") + std::string(path) + "]");
-    section.insert(section.end(), texts.begin(), texts.end());
-    if (lines_.empty()) {
-        replaceLines(0, 0, section);
-        return;
-    }
-    insertAfter(lines_.size() - 1, section);
-}
-
-std::vector<std::string> RegFile::renderValue(std::string_view name, const RegValue& value) const
-{
-    std::string head = (name.empty() ? std::string("@") : quote(name)) + "=";
-    if (fitsQuotedForm(value)) {
-        const std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1);
-        return {head + quote(text)};
-    }
-    char number[16];
-    if (value.type == kRegDword && value.data.size() == 4) {
-        std::uint32_t dword = 0;
-        for (int i = 3; i >= 0; --i)
-            dword = (dword << 8) | value.data[static_cast<std::size_t>(i)];
-        std::snprintf(number, sizeof number, "%08x", dword);
-        return {head + "dword:" + number};
-    }
-    std::string bytes(value.data.begin(), value.data.end());
-    if (wideStrings_ && isStringType(value.type))
-        bytes = utf8ToUtf16le(bytes);
-    if (value.type == kRegBinary) {
-        head += "hex:";
-    } else {
-        std::snprintf(number, sizeof number, "%x", value.type);
-        head += std::string("hex(") + number + "):";
-    }
-    std::vector<std::string> lines;
-    std::string line = head;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(number, sizeof number, "%02x", static_cast<unsigned char>(bytes[i]));
-        std::string piece = std::string(number) + (i + 1 < bytes.size() ? "," : "");
-        if (line.size() + piece.size() > kHexLineWidth) {
-            lines.push_back(line + "\\");
-            line = "  ";
-        }
-        line += piece;
-    }
-    lines.push_back(line);
-    return lines;
-}
-
-void RegFile::reparse()
-{
-    const std::string all = bytes();
-    *this = parse(all);
 }
 
 } // namespace platform

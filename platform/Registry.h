@@ -1,13 +1,16 @@
 // The registry, HKEY_LOCAL_MACHINE only, with the operations our callers make and the outcomes they
-// rely on. Key paths and value names compare without regard to case. Results are Windows error
-// codes (platform/RegistryCodes.h). Strings travel as 8-bit bytes, as the "A" calls give them.
+// rely on. We only read it. Key paths and value names compare without regard to case. Results are
+// Windows error codes (platform/RegistryCodes.h). Strings travel as 8-bit bytes, as the "A" calls
+// give them.
 #pragma once
 
 #include "platform/RegistryCodes.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -31,15 +34,20 @@ public:
     // RegQueryValueExA with a buffer: copies the data into `buffer` and never past its end. Data
     // stored without a terminating zero byte is given as it is, without one.
     virtual ValueQuery queryValue(std::string_view name, std::span<std::uint8_t> buffer) const = 0;
-    // RegSetValueExA: kErrorSuccess once the value is stored; the key must have been created
-    // (or opened with kKeySetValue).
-    virtual std::uint32_t setValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) = 0;
 };
 
 // A key, or why it could not be opened (error is then nonzero and key empty).
 struct OpenedKey {
     std::unique_ptr<RegistryKey> key;
     std::uint32_t error = kErrorSuccess;
+};
+
+// Why the store that holds the registry could not be read at all: where it is, and the system's
+// reason ("Permission denied", "Is a directory").
+struct StoreFault {
+    std::string place;
+    std::string reason;
+    bool operator==(const StoreFault&) const = default;
 };
 
 class Registry {
@@ -49,9 +57,9 @@ public:
     // RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, access): kErrorFileNotFound for a missing
     // key, kErrorAccessDenied when the store cannot be read. The empty path is the root.
     virtual OpenedKey openKey(std::string_view subKey, std::uint32_t access) = 0;
-    // RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey): opens the key for writing, creating it and the
-    // missing keys of its path; kErrorAccessDenied without the right to write the store.
-    virtual OpenedKey createKey(std::string_view subKey) = 0;
+    // Whether the store itself can be read: none when it can, or when there is none at all (a
+    // missing store is an empty registry). A registry that the system keeps has no such fault.
+    virtual std::optional<StoreFault> storeFault() { return std::nullopt; }
 };
 
 } // namespace platform

@@ -8,13 +8,8 @@
 namespace platform {
 
 // Access masks.
-inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
-inline constexpr std::uint32_t kKeySetValue = 0x0002;
-inline constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t kKeyRead = 0x20019;        // KEY_READ
-inline constexpr std::uint32_t kKeyWrite = 0x20006;       // KEY_WRITE
 inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;  // KEY_WOW64_32KEY: the 32-bit view
-inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;   // KEY_ALL_ACCESS, what a created key grants
 
 // Value types.
 inline constexpr std::uint32_t kRegNone = 0;
@@ -28,12 +23,8 @@ inline constexpr std::uint32_t kRegQword = 11;
 // Results of the registry operations (Windows system error codes; 0 is success).
 inline constexpr std::uint32_t kErrorSuccess = 0;
 inline constexpr std::uint32_t kErrorFileNotFound = 2;       // no such key, or no such value
-inline constexpr std::uint32_t kErrorPathNotFound = 3;       // the store's folder is missing
-inline constexpr std::uint32_t kErrorAccessDenied = 5;       // the store may not be read, or not written
-inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // a key or value name the store cannot hold
+inline constexpr std::uint32_t kErrorAccessDenied = 5;       // the store may not be read
 inline constexpr std::uint32_t kErrorMoreData = 234;         // the buffer is smaller than the value
-inline constexpr std::uint32_t kErrorRegistryIoFailed = 1016; // reading or writing the store failed
-inline constexpr std::uint32_t kErrorKeyDeleted = 1018;      // the key went away while it was open
-inline constexpr std::uint32_t kErrorTimeout = 1460;         // another writer held the store too long
+inline constexpr std::uint32_t kErrorRegistryIoFailed = 1016; // the store is no ordinary file, or reading it failed
 
 } // namespace platform

@@ -19,7 +19,7 @@ struct Services {
     CancelSignal& cancel;
     // Runs helper programs (the port lister) to their end, bounded in time and cancellable.
     ProcessLauncher& launcher;
-    // HKEY_LOCAL_MACHINE: the Zav settings, and the event source registration.
+    // HKEY_LOCAL_MACHINE, which holds the Zav settings; read only.
     Registry& registry;
     // WSAStartup and WSACleanup.
     SocketLibrary& sockets;

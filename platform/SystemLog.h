@@ -31,6 +31,14 @@ public:
     // RegisterEventSourceA on this computer: a source for writing events under `name`, or none
     // when there is no system log to write to.
     virtual std::unique_ptr<EventSource> openSource(std::string_view name) = 0;
+    // Records `name` as an event source where the system's log wants its sources recorded. The
+    // Windows event log does, in the registry, under the key
+    //   SYSTEM\CurrentControlSet\Services\EventLog\Application\<name>
+    // EventMessageFile (REG_EXPAND_SZ, this program's full path with its zero byte) and, only once
+    // that is stored, TypesSupported (REG_DWORD 23: error, warning, information and audit failure);
+    // a refusal is dropped silently and events go out all the same. A log that takes the program's
+    // name with each event needs nothing recorded, and does nothing here.
+    virtual void registerSource(std::string_view name) = 0;
 };
 
 } // namespace platform

@@ -67,6 +67,9 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     {182, "Zav messages could not be sent or received, because the system would not give the test a UDP socket that can broadcast: "},
     {183, "Check that the ListenOn address in the registry is an IP address of this PC (see Network Settings above), and that not every UDP port from 50000 upward is in use."},
     {190, "The name of this application could not be found, because it runs under another user account.  Run these tests as an administrator (root) to see its name."},
+    // Network settings, when the registry store exists but cannot be read; its path and the
+    // system's reason follow.
+    {191, "The Zav network settings could not be read, so the checks below treat them as missing.  Make sure that the registry file is an ordinary file that this user can read.  Unable to read "},
     {192, "No process of this PC could be found holding this port.  It may be held by the system itself (a network tunnel, for example), by a program in a container of its own, or by a program that has just ended."},
 });
 

@@ -11,7 +11,6 @@
 #include <string_view>
 
 namespace platform {
-class Registry;
 struct Services;
 } // namespace platform
 
@@ -20,19 +19,13 @@ namespace zav {
 // The one event ID of the library's events. It has no message text of its own: an event says what
 // its one text says.
 inline constexpr std::uint32_t zavEventId = 1000;
-// Where a source's registration lives, under HKEY_LOCAL_MACHINE, the source name appended.
-inline constexpr std::string_view eventSourceKeyPrefix = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-// The types of events a registered source writes: error, warning, information and audit failure.
-inline constexpr std::uint32_t eventTypesSupported = 23;
 
 class EventLog final {
 public:
     // Opens the event source `sourceName` (none when the system has no log). When `registerSource`
-    // is set it then records the source in the registry: EventMessageFile (REG_EXPAND_SZ, this
-    // program's full path) and, only once that is stored, TypesSupported (REG_DWORD 23). A
-    // registration the registry refuses is dropped silently: events go out all the same.
-    EventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog,
-             platform::Registry& registry);
+    // is set the system log then records the source, where it needs that (platform/SystemLog.h):
+    // the Windows event log does, the journal and syslog do not.
+    EventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog);
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
@@ -52,9 +45,8 @@ private:
 extern EventLog* theEventLog;
 
 // Makes theEventLog if it does not exist yet; once it does, does nothing and ignores its arguments.
-void createEventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog,
-                    platform::Registry& registry);
-// The same with the system log and the registry of the program's services.
+void createEventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog);
+// The same with the system log of the program's services.
 void createEventLog(std::string_view sourceName, bool registerSource, const platform::Services& services);
 
 } // namespace zav

@@ -7,7 +7,11 @@ namespace zav {
 
 std::uint32_t addressOf(std::string_view text)
 {
-    // inet_addr reads up to a zero byte; our texts end at their first one already.
+    // inet_addr stops at white space and takes whatever follows it, so "10.0.0.1 junk", or an
+    // address followed by lines of a message, would pass for 10.0.0.1. Without white space (and
+    // zero bytes) in the text it must convert the whole text, or it fails.
+    if (text.find_first_of(std::string_view(" \t\n\v\f\r\0", 7)) != std::string_view::npos)
+        return addressNone;
     return ::inet_addr(std::string(text).c_str());
 }
 

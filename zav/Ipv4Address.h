@@ -13,7 +13,7 @@ namespace zav {
 inline constexpr std::uint32_t addressNone = 0xFFFFFFFF;
 
 // inet_addr: the address of dotted text, octal and hex parts included; addressNone for text that
-// is not an address.
+// is not wholly an address (inet_addr itself would take "10.0.0.1 junk" as 10.0.0.1).
 std::uint32_t addressOf(std::string_view text);
 
 // The same conversion, none when it fails (the all-ones result).

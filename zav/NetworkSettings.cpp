@@ -62,7 +62,9 @@ void readNetworkSettings(NetworkSettings& settings, platform::Registry& registry
     if (const auto text = queryStringValue(*key, listenOnAddressValue); text && *text != anyLocalKeyword) {
         if (const std::uint32_t address = addressOf(*text); address != addressNone) {
             settings.listenOnAddress = address;
-            settings.remoteIp = *text;
+            // What we parsed, in four decimal numbers: never the stored text, whose form (octal,
+            // hex) other applications may read otherwise.
+            settings.remoteIp = dottedAddress(address);
         }
     }
 

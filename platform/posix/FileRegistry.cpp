@@ -1,24 +1,72 @@
 #include "platform/posix/FileRegistry.h"
 
 #include "platform/RegFile.h"
-#include "platform/posix/StoreFile.h"
+#include "platform/posix/Descriptor.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 constexpr const char* kDefaultStorePath = "/etc/zav/registry.reg";
 
-// An open key holds what its key held when it was opened, as a snapshot; writes go to the file
-// and into the snapshot.
+// What reading the store gave: its bytes, or the error code and the system's reason.
+struct StoreContent {
+    std::uint32_t error = kErrorSuccess;
+    std::string reason; // empty on success and for a missing store
+    std::string bytes;
+};
+
+std::uint32_t errorFor(int error)
+{
+    return error == EACCES || error == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
+}
+
+StoreContent failed(int error)
+{
+    return {errorFor(error), std::generic_category().message(error), {}};
+}
+
+StoreContent readStore(const std::string& path)
+{
+    // O_NONBLOCK: a FIFO planted at the store's name must not block us; it is refused below.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {}; // a missing store is an empty registry
+        return failed(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return failed(errno);
+    if (S_ISDIR(info.st_mode))
+        return failed(EISDIR);
+    if (!S_ISREG(info.st_mode)) // a FIFO or a device: its reads need not end
+        return {kErrorRegistryIoFailed, "Not a regular file", {}};
+    StoreContent content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed(errno);
+        if (got == 0)
+            return content;
+        content.bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// An open key holds what its key held when it was opened, as a snapshot.
 class FileRegistryKey final : public RegistryKey {
 public:
-    FileRegistryKey(std::string storePath, std::string keyId, RegFile::Values values, bool writable)
-        : storePath_(std::move(storePath)), keyId_(std::move(keyId)), values_(std::move(values)), writable_(writable)
-    {
-    }
+    explicit FileRegistryKey(RegFile::Values values) : values_(std::move(values)) {}
 
     ValueQuery queryValueSize(std::string_view name) const override
     {
@@ -41,31 +89,6 @@ public:
         return {kErrorSuccess, value->type, size};
     }
 
-    std::uint32_t setValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) override
-    {
-        if (!writable_)
-            return kErrorAccessDenied;
-        const std::uint32_t error =
-            StoreFile(storePath_).update([&](std::string_view current, std::optional<std::string>& replacement) {
-                RegFile file = RegFile::parse(current);
-                switch (file.setValue(keyId_, name, type, data)) {
-                case RegFile::Edit::KeyMissing:
-                    return kErrorKeyDeleted; // removed from the file since we opened it
-                case RegFile::Edit::InvalidName:
-                    return kErrorInvalidParameter;
-                case RegFile::Edit::Changed:
-                    replacement = file.bytes();
-                    break;
-                case RegFile::Edit::Unchanged:
-                    break;
-                }
-                return kErrorSuccess;
-            });
-        if (error == kErrorSuccess)
-            values_[RegFile::foldCase(name)] = RegValue{type, std::vector<std::uint8_t>(data.begin(), data.end())};
-        return error;
-    }
-
 private:
     const RegValue* find(std::string_view name) const
     {
@@ -73,10 +96,7 @@ private:
         return value == values_.end() ? nullptr : &value->second;
     }
 
-    std::string storePath_;
-    std::string keyId_;
     RegFile::Values values_;
-    bool writable_;
 };
 
 } // namespace
@@ -89,38 +109,25 @@ std::string FileRegistry::pathFromEnvironment()
 
 FileRegistry::FileRegistry(std::string storePath) : storePath_(std::move(storePath)) {}
 
-OpenedKey FileRegistry::openKey(std::string_view subKey, std::uint32_t access)
+OpenedKey FileRegistry::openKey(std::string_view subKey, std::uint32_t)
 {
     // One view of the registry, as the 32-bit program sees it: kKeyWow64_32Key changes nothing.
-    const StoreContent content = StoreFile(storePath_).read();
+    const StoreContent content = readStore(storePath_);
     if (content.error != kErrorSuccess)
         return {nullptr, content.error};
     const RegFile file = RegFile::parse(content.bytes);
-    const auto keyId = file.findKey(subKey);
-    if (!keyId)
+    const RegFile::Values* values = file.findKey(subKey);
+    if (values == nullptr)
         return {nullptr, kErrorFileNotFound};
-    return {std::make_unique<FileRegistryKey>(storePath_, *keyId, *file.values(*keyId), (access & kKeySetValue) != 0),
-            kErrorSuccess};
+    return {std::make_unique<FileRegistryKey>(*values), kErrorSuccess};
 }
 
-OpenedKey FileRegistry::createKey(std::string_view subKey)
+std::optional<StoreFault> FileRegistry::storeFault()
 {
-    std::string keyId;
-    RegFile::Values values;
-    const std::uint32_t error =
-        StoreFile(storePath_).update([&](std::string_view current, std::optional<std::string>& replacement) {
-            RegFile file = RegFile::parse(current);
-            const RegFile::Edit edit = file.createKey(subKey, keyId);
-            if (edit == RegFile::Edit::InvalidName)
-                return kErrorInvalidParameter;
-            if (edit == RegFile::Edit::Changed)
-                replacement = file.bytes();
-            values = *file.values(keyId);
-            return kErrorSuccess;
-        });
-    if (error != kErrorSuccess)
-        return {nullptr, error};
-    return {std::make_unique<FileRegistryKey>(storePath_, std::move(keyId), std::move(values), true), kErrorSuccess};
+    StoreContent content = readStore(storePath_);
+    if (content.error == kErrorSuccess)
+        return std::nullopt;
+    return StoreFault{storePath_, std::move(content.reason)};
 }
 
 } // namespace platform

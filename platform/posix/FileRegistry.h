@@ -1,6 +1,6 @@
 // The registry kept as one text file in the `.reg` export format (platform/RegFile.h), so that an
 // administrator can edit it, or use a file exported from a Windows PC as it is. Every open reads the
-// file afresh; every write goes through StoreFile's lock and atomic rename.
+// file afresh. The program only reads it: nothing of ours is ever written there.
 #pragma once
 
 #include "platform/Registry.h"
@@ -17,8 +17,11 @@ public:
     explicit FileRegistry(std::string storePath);
     const std::string& storePath() const { return storePath_; }
 
+    // kErrorAccessDenied when the store may not be read, kErrorRegistryIoFailed when it is no
+    // ordinary file or reading it fails; a missing store is an empty registry.
     OpenedKey openKey(std::string_view subKey, std::uint32_t access) override;
-    OpenedKey createKey(std::string_view subKey) override;
+    // The store's path and the system's reason when it exists but cannot be read.
+    std::optional<StoreFault> storeFault() override;
 
 private:
     std::string storePath_;

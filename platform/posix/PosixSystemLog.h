@@ -19,6 +19,9 @@ public:
     static constexpr const char* syslogSocket = "/dev/log";                     // where syslog(3) sends
 
     std::unique_ptr<EventSource> openSource(std::string_view name) override;
+    // The journal and syslog take the source name with each event: there is nothing to record,
+    // and the registry store, which we only read, stays as it is.
+    void registerSource(std::string_view) override {}
 };
 
 } // namespace platform

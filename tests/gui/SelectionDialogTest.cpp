@@ -3,7 +3,6 @@
 #include "app/desktop/CSondrikDlg.h"
 #include "app/desktop/CReportDialog.h"
 #include "platform/Services.h"
-#include "tests/unit/platform/RegistryStoreFiles.h"
 #include "zav/EventLog.h"
 
 #include "Controls.h"
@@ -221,8 +220,8 @@ private slots:
         QCOMPARE(script().destroyed, allKeys());
     }
 
-    // Before its tests exist the dialog makes the process's event log, source "sondrik", registered in
-    // the store; a dialog made after it leaves it as it is.
+    // Before its tests exist the dialog makes the process's event log, source "sondrik", with the
+    // registration asked of the system log; a dialog made after it leaves it as it is.
     void initialisingMakesTheRegisteredEventLogOnce()
     {
         { CSondrikDlg first(services_, catalog_); }
@@ -231,13 +230,7 @@ private slots:
         { CSondrikDlg second(services_, catalog_); }
         QCOMPARE(zav::theEventLog, made);
         QCOMPARE(platform_.systemLog.sourcesOpened(), std::vector<std::string>{"sondrik"});
-
-        constexpr std::string_view key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\sondrik";
-        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-        const auto messageFile = registry_test::readValue(platform_.registry, key, "EventMessageFile");
-        QVERIFY(messageFile == (registry_test::ReadValue{platform::kRegExpandSz, program + '\0'}));
-        const auto types = registry_test::readValue(platform_.registry, key, "TypesSupported");
-        QVERIFY(types == (registry_test::ReadValue{platform::kRegDword, std::string("\x17\0\0\0", 4)}));
+        QCOMPARE(platform_.systemLog.sourcesRegistered(), std::vector<std::string>{"sondrik"});
 
         QVERIFY(made->reportError("Unable to create socket"));
         QVERIFY(platform_.systemLog.events().back() ==

@@ -365,6 +365,8 @@ std::vector<ProbeCase> probeCases()
         {"ANY_LOCAL", "\"ANY_LOCAL\"", loopback, "127.0.0.2", false},
         {"an address of another PC", "\"127.0.0.3\"", loopback, "127.0.0.2", false},
         {"not an address", "\"any_local\"", loopback, "127.0.0.2", false},
+        // inet_addr would take the address before the blank; the whole text is no address.
+        {"an address of this PC with words after a blank", "\"127.0.0.1 <b>junk</b>\"", loopback, "127.0.0.2", false},
         {"not a string", "dword:0100007f", loopback, "127.0.0.2", false},
         {"absent", std::nullopt, loopback, "127.0.0.2", false},
     };

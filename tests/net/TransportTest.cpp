@@ -281,6 +281,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "hbeat.app",
                       "127.0.0.5",
                       "127.0.0.5"},
+        // What is advertised is the address parsed, in four decimal numbers; a value with anything
+        // after its address is no address, and none of it goes into the heartbeat.
+        HeartbeatCase{"the ListenOn address written in hex parts, advertised in decimal",
+                      {"\"ListenOnAddress\"=\"0x7f.0.0.05\""},
+                      {ipv4("127.0.0.9")},
+                      false,
+                      false,
+                      "hbeat.app",
+                      "127.0.0.5",
+                      "127.0.0.5"},
+        HeartbeatCase{"a ListenOn value with lines after the address",
+                      {"\"ListenOnAddress\"=hex(1):31,32,37,2e,30,2e,30,2e,35," // 127.0.0.5
+                       "0a,70,6f,72,74,3d,34,34,34,34,"                            // \nport=4444
+                       "0a,76,65,72,73,69,6f,6e,3d,65,76,69,6c,00"},               // \nversion=evil
+                      {ipv4("127.0.0.9")},
+                      false,
+                      false,
+                      "hbeat.app",
+                      "127.0.0.9",
+                      "127.0.0.1"},
+        HeartbeatCase{"a ListenOn value with words after a blank",
+                      {"\"ListenOnAddress\"=\"127.0.0.5 <b>junk</b>\""},
+                      {ipv4("127.0.0.9")},
+                      false,
+                      false,
+                      "hbeat.app",
+                      "127.0.0.9",
+                      "127.0.0.1"},
         HeartbeatCase{"config.app", {}, {}, true, false, "config.app", "127.0.0.1", "127.0.0.1"},
         HeartbeatCase{"hbeat.end", {}, {}, false, true, "hbeat.end", "127.0.0.1", "127.0.0.1"}),
     nameOf<HeartbeatCase>);

@@ -93,6 +93,11 @@ std::unique_ptr<platform::EventSource> RecordingSystemLog::openSource(std::strin
     });
 }
 
+void RecordingSystemLog::registerSource(std::string_view name)
+{
+    state_->sourcesRegistered.emplace_back(name);
+}
+
 std::uint32_t ipv4(std::string_view dotted)
 {
     in_addr address{};

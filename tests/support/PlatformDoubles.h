@@ -90,9 +90,12 @@ public:
     void setAccepting(bool accepting) { state_->accepting = accepting; }
 
     std::unique_ptr<platform::EventSource> openSource(std::string_view name) override;
+    void registerSource(std::string_view name) override;
 
     // The names of the sources opened, in order.
     const std::vector<std::string>& sourcesOpened() const { return state_->sourcesOpened; }
+    // The names of the sources that registration was asked for, in order.
+    const std::vector<std::string>& sourcesRegistered() const { return state_->sourcesRegistered; }
     // The events taken, in order.
     const std::vector<LoggedEvent>& events() const { return state_->events; }
 
@@ -101,6 +104,7 @@ private:
         bool available = true;
         bool accepting = true;
         std::vector<std::string> sourcesOpened;
+        std::vector<std::string> sourcesRegistered;
         std::vector<LoggedEvent> events;
     };
     std::shared_ptr<State> state_;

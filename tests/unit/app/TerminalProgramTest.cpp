@@ -1,5 +1,4 @@
 // The real program, started as a user starts it.
-#include "platform/posix/FileRegistry.h"
 #include "report/ReportFormat.h"
 #include "tests/unit/platform/RegistryStoreFiles.h"
 
@@ -7,6 +6,9 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,8 +19,8 @@ using testing_support::TempDir;
 
 const std::filesystem::path kProgram = SONDRIK_PROGRAM;
 
-// The program runs in `dir`, with a registry store of its own there: it registers its event source
-// at every start, and must never do so in the machine's store.
+// The program runs in `dir`, with a registry store of its own there (missing: an empty registry),
+// never the machine's store.
 ProgramOptions inFolder(const TempDir& dir)
 {
     return ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + (dir / "registry.reg").string()}};
@@ -53,18 +55,63 @@ TEST(TerminalProgram, AReportItMayNotWriteExitsWithThree)
     EXPECT_FALSE(std::filesystem::exists(dir / "zavtest.html"));
 }
 
-TEST(TerminalProgram, ARunRegistersTheEventSource)
+// The program only reads the settings store: a run as root, who could write any file, leaves a
+// read-only store byte for byte, in both encodings, and puts nothing beside it (no lock, no
+// temporary file).
+struct ReadOnlyStoreCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const ReadOnlyStoreCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalProgramStore : public ::testing::TestWithParam<ReadOnlyStoreCase> {};
+
+std::vector<std::string> folderListing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_P(TerminalProgramStore, ARunAsRootLeavesAReadOnlyStoreAsItWas)
 {
     TempDir dir;
-    const auto result = runProgram(kProgram, {"--run", "--tests", ""}, inFolder(dir));
+    TempDir storeDir;
+    const std::filesystem::path store = storeDir / "registry.reg";
+    testing_support::writeFile(store, GetParam().bytes);
+    std::filesystem::permissions(store, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(store.c_str(), &before), 0);
+
+    const auto result = runProgram(kProgram, {"--run", "--tests", "settings"},
+                                   ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + store.string()}});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    platform::FileRegistry store((dir / "registry.reg").string());
-    constexpr std::string_view key = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\sondrik";
-    EXPECT_EQ(registry_test::readValue(store, key, "EventMessageFile"),
-              (registry_test::ReadValue{platform::kRegExpandSz, std::filesystem::canonical(kProgram).string() + '\0'}));
-    EXPECT_EQ(registry_test::readValue(store, key, "TypesSupported"),
-              (registry_test::ReadValue{platform::kRegDword, std::string("\x17\0\0\0", 4)}));
+    EXPECT_NE(readFile(dir / "zavtest.html").find("The Broadcast address is 192.168.1.255"), std::string::npos)
+        << "the store was not read";
+
+    EXPECT_EQ(readFile(store), GetParam().bytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(folderListing(storeDir.path()), std::vector<std::string>{"registry.reg"});
 }
+
+const std::string kSettingsText = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n"
+                                  "\"BroadcastAddress\"=\"192.168.1.255\"\r\n\"ListenOnAddress\"=\"ANY_LOCAL\"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Stores, TerminalProgramStore,
+                         ::testing::Values(ReadOnlyStoreCase{"EightBit", kSettingsText},
+                                           ReadOnlyStoreCase{"Utf16", registry_test::utf16(kSettingsText, true)}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct ExitCase {
     std::vector<std::string> args;

@@ -79,10 +79,6 @@ public:
         std::memcpy(buffer.data(), written_.data(), std::min(buffer.size(), written_.size()));
         return read_;
     }
-    std::uint32_t setValue(std::string_view, std::uint32_t, std::span<const std::uint8_t>) override
-    {
-        return platform::kErrorAccessDenied;
-    }
 
 private:
     std::uint32_t announcedSize_;

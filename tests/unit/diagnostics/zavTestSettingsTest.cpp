@@ -4,7 +4,9 @@
 #include "report/CheckBox.h"
 
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "ExpectedEntries.h"
+#include "OtherUser.h"
 #include "PlatformDoubles.h"
 #include "TempDir.h"
 #include "ZavStore.h"
@@ -14,7 +16,11 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +160,89 @@ INSTANTIATE_TEST_SUITE_P(
                       NoKeyCase{"no store file", kNoStoreFile, {"10.0.0.5"}, warning(143), false},
                       NoKeyCase{"no store file", kNoStoreFile, {"10.0.0.5", "10.0.0.6"}, error(141), true}));
 
+// A store that exists but cannot be read: one Warning of its own right after the heading, with the
+// store's path and the system's reason, then the verdicts for missing settings, as without the key.
+Entries unreadableStoreEntries(const std::filesystem::path& store, const std::string& reason)
+{
+    return Entries{heading(131), entry(ReportEntryKind::Warning, 191, store.string() + ": " + reason)} +
+           Entries{info(157), subHeading(132), info(154), info(130), subHeading(133), warning(140), subHeading(134),
+                   warning(143), subHeading(135), warning(146)};
+}
+
+struct UnreadableStoreCase {
+    std::string description;
+    std::function<void(const std::filesystem::path&)> makeStore;
+    std::string reason; // as the system words it
+};
+
+void PrintTo(const UnreadableStoreCase& c, std::ostream* os) { *os << c.description; }
+
+class SettingsFromAnUnreadableStore : public SettingsTest,
+                                      public ::testing::WithParamInterface<UnreadableStoreCase> {};
+
+TEST_P(SettingsFromAnUnreadableStore, SaysSoAfterTheHeadingAndJudgesTheSettingsAsMissing)
+{
+    GetParam().makeStore(store);
+    EXPECT_FALSE(runOn({"10.0.0.5"}));
+    EXPECT_EQ(test.entries(), unreadableStoreEntries(store, GetParam().reason));
+    expectBalancedSocketLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFromAnUnreadableStore,
+    ::testing::Values(
+        UnreadableStoreCase{"a directory", [](const auto& path) { std::filesystem::create_directory(path); },
+                            "Is a directory"},
+        // Opened for reading, a FIFO would wait for a writer; its reads would not end.
+        UnreadableStoreCase{"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+                            "Not a regular file"},
+        UnreadableStoreCase{"a device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+                            "Not a regular file"}),
+    testing_support::nameOf<UnreadableStoreCase>);
+
+// Root reads any file: the test runs as another user, for whom the store is unreadable.
+TEST_F(SettingsTest, AStoreThisUserMayNotReadIsNamedWithTheReason)
+{
+    namespace fs = std::filesystem;
+    writeZavStore(store, {"\"BroadcastAddress\"=\"255.255.255.255\""});
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write);
+    const Entries expected = unreadableStoreEntries(store, "Permission denied");
+    const auto status = testing_support::runAsOtherUser([&] {
+        runOn({"10.0.0.5"});
+        if (test.entries() == expected)
+            return 0;
+        for (const ReportEntry& e : test.entries())
+            std::cerr << ::testing::PrintToString(e) << "\n";
+        return 1;
+    });
+    ASSERT_TRUE(status.has_value()) << "could not switch to another user";
+    EXPECT_EQ(*status, 0) << "the entries differ (printed above)";
+}
+
+// Without a descriptor to spare, the store cannot be opened: that is said too, not taken for a
+// PC without settings.
+TEST_F(SettingsTest, AStoreThatCannotBeOpenedForLackOfDescriptorsIsNamedWithTheReason)
+{
+    writeZavStore(store, {"\"BroadcastAddress\"=\"255.255.255.255\""});
+    testing_support::expectPassesInChild([&] {
+        runOn({"10.0.0.5"}); // the sanitizers check each kind of call once, with a descriptor of their own
+        const int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit saved = limit;
+        limit.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        const bool stopped = runOn({"10.0.0.5"});
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(test.entries(), unreadableStoreEntries(store, "Too many open files"));
+    });
+}
+
 // A value as the table of its verdicts gives it: the line in the store (none: absent) and the
 // entries that follow the value's More Info link.
 struct ValueCase {
@@ -217,6 +306,11 @@ std::vector<ValueCase> tableB()
         broadcast("all ones with a blank before", "\" 255.255.255.255\"", {info(148, " 255.255.255.255"), error(138)},
                   true),
         broadcast("all ones in hex", "\"0xffffffff\"", {info(148, "0xffffffff"), error(138)}, true),
+        // An address must be the whole text: inet_addr would stop at the blank and take the rest.
+        broadcast("subnet broadcast with words after a blank", "\"192.168.1.255 <b>junk</b>\"",
+                  {info(148, "192.168.1.255 <b>junk</b>"), error(138)}, true),
+        broadcast("subnet broadcast with a blank after", "\"192.168.1.255 \"", {info(148, "192.168.1.255 "), error(138)},
+                  true),
         broadcast("all ones as one decimal number", "\"4294967295\"", {info(148, "4294967295"), error(138)}, true),
         broadcast("all ones in octal parts", "\"0377.0377.0377.0377\"", {info(148, "0377.0377.0377.0377"), error(138)},
                   true),
@@ -272,7 +366,15 @@ std::vector<ValueCase> tableO()
                  {info(149, "192.168.0.010"), info(130)}, false),
         listenOn("address of another PC", "\"192.168.0.9\"", kTwoAddresses, {info(149, "192.168.0.9"), error(158)},
                  true),
-        listenOn("all ones", "\"255.255.255.255\"", kOneAddress, {info(149, "255.255.255.255"), error(158)}, true)};
+        listenOn("all ones", "\"255.255.255.255\"", kOneAddress, {info(149, "255.255.255.255"), error(158)}, true),
+        // An address of this PC followed by anything is no address: not the blank, not what follows.
+        listenOn("address of this PC with lines after it",
+                 "hex(1):31,39,32,2e,31,36,38,2e,30,2e,38,0a,70,6f,72,74,3d,34,34,34,34,00", kOneAddress,
+                 {info(149, "192.168.0.8\nport=4444"), error(158)}, true),
+        listenOn("address of this PC with words after a blank", "\"192.168.0.8 <b>junk</b>\"", kOneAddress,
+                 {info(149, "192.168.0.8 <b>junk</b>"), error(158)}, true),
+        listenOn("address of this PC with a tab after", "\"192.168.0.8\t\"", kOneAddress,
+                 {info(149, "192.168.0.8\t"), error(158)}, true)};
 }
 
 INSTANTIATE_TEST_SUITE_P(TableO, ListenOnAddressVerdict, ::testing::ValuesIn(tableO()), caseName);
@@ -338,7 +440,10 @@ std::vector<ValueCase> tableT()
         listenTo("two addresses with a leading zero", "\"10.0.0.07,10.0.0.010\"", senders({"10.0.0.7", "10.0.0.8"}),
                  false),
         // Items are not trimmed: a blank before an address spoils it.
-        listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false)};
+        listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false),
+        // ... and so does a blank after it, or anything behind that.
+        listenTo("a blank before the comma", "\"10.0.0.7 ,192.168.1.20\"", oneSender("192.168.1.20"), false),
+        listenTo("words after an address", "\"10.0.0.7 x,192.168.1.20\"", oneSender("192.168.1.20"), false)};
 }
 
 INSTANTIATE_TEST_SUITE_P(TableT, ListenToAddressesVerdict, ::testing::ValuesIn(tableT()), caseName);

@@ -2,12 +2,16 @@
 // encodings, a Windows export as it comes, the folded 32-bit view, and the failure codes.
 #include "platform/posix/FileRegistry.h"
 
+#include "ChildProcess.h"
 #include "OtherUser.h"
 #include "RegistryStoreFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -16,6 +20,16 @@ using namespace registry_test;
 using platform::FileRegistry;
 using testing_support::TempDir;
 using testing_support::writeFile;
+
+// The peak resident size of this process (VmHWM), in kB.
+long peakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
 
 class RegistryRead : public ::testing::Test {
 protected:
@@ -336,3 +350,34 @@ TEST_F(RegistryRead, AFifoInPlaceOfTheStoreFailsWithoutWaiting)
 }
 
 } // namespace
+
+// Reading costs memory in proportion to the store, whatever its shape: a 40 KB store holding one
+// key 20,000 levels deep, read in a child whose peak memory is measured from the start of the read
+// (and, without the sanitizers, whose address space is limited to 300 MB as well).
+TEST_F(RegistryRead, AKeyTwentyThousandLevelsDeepIsReadInLittleMemory)
+{
+    constexpr int kDepth = 20000;
+    std::string path;
+    for (int level = 0; level < kDepth; ++level)
+        path += level == 0 ? "a" : "\\a";
+    writeFile(store, std::string(kVersion5) + "\n\n[HKEY_LOCAL_MACHINE\\" + path + "]\n\"V\"=\"deep\"\n" +
+                         "[HKEY_LOCAL_MACHINE\\" + path + "\\b]\n\"W\"=dword:00000001\n");
+    ASSERT_GE(std::filesystem::file_size(store), 40000u);
+
+    testing_support::expectPassesInChild([&] {
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers reserve terabytes of address space up front: only a plain build can take a limit.
+        const rlimit limit{300u << 20, 300u << 20};
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+#endif
+        // Writing 5 there starts the peak resident size (VmHWM) afresh from the present one.
+        ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5");
+        const long before = peakResidentKilobytes();
+        EXPECT_EQ(read(path, "V"), sz("deep"));
+        EXPECT_EQ(read(path + "\\b", "W"), (ReadValue{platform::kRegDword, bytes({1, 0, 0, 0})}));
+        EXPECT_EQ(openError(path + "\\c"), platform::kErrorFileNotFound);
+        EXPECT_EQ(openError(path.substr(0, 2 * 1000 - 1)), platform::kErrorSuccess) << "a key above is there";
+        const long grown = peakResidentKilobytes() - before;
+        EXPECT_LT(grown, 64 * 1024) << "kB more at the peak, for a store of 40 KB";
+    });
+}

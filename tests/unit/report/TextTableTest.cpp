@@ -113,6 +113,10 @@ const TypedText kTexts[] = {
     // The hub's holder, when the port lister cannot name it.
     {190, "The name of this application could not be found, because it runs under another user account.  Run "
          "these tests as an administrator (root) to see its name."},
+    // Network settings, when the registry store exists but cannot be read; its path and the system's
+    // reason follow.
+    {191, "The Zav network settings could not be read, so the checks below treat them as missing.  Make sure that "
+         "the registry file is an ordinary file that this user can read.  Unable to read "},
     // The same, when the program runs as root: no process of this PC holds the port.
     {192, "No process of this PC could be found holding this port.  It may be held by the system itself (a network "
          "tunnel, for example), by a program in a container of its own, or by a program that has just ended."},

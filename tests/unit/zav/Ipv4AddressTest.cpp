@@ -41,6 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressConversion,
                                            ConversionCase{"0xffffffff", std::nullopt},
                                            ConversionCase{"", std::nullopt},
                                            ConversionCase{" 10.0.0.1", std::nullopt},
+                                           // Nothing may follow an address: not a blank, a line or words.
+                                           ConversionCase{"10.0.0.1 ", std::nullopt},
+                                           ConversionCase{"10.0.0.1\t", std::nullopt},
+                                           ConversionCase{"10.0.0.1\nport=4444", std::nullopt},
+                                           ConversionCase{"10.0.0.1 <b>junk</b>", std::nullopt},
+                                           ConversionCase{"10.0.0.1\r\n", std::nullopt},
+                                           ConversionCase{"10.0.0.1x", std::nullopt},
                                            ConversionCase{"10.0.0.256", std::nullopt},
                                            ConversionCase{"10.0.0.08", std::nullopt}, // 8 is no octal digit
                                            ConversionCase{"ANY", std::nullopt}));

@@ -147,8 +147,14 @@ const SettingsCase kSettingsCases[] = {
      {.listenOn = ipv4("192.168.0.10"), .remoteIp = "192.168.0.10"}},
     {"ListenOnAnyLocal", zavKey(R"("ListenOnAddress"="ANY_LOCAL")"), {}},
     {"ListenOnLowerCaseKeywordIsNotAnAddress", zavKey(R"("ListenOnAddress"="any_local")"), {}},
-    {"ListenOnAdvertisedAsStored", zavKey(R"("ListenOnAddress"="0xc0.0250.0.012")"),
-     {.listenOn = ipv4("192.168.0.10"), .remoteIp = "0xc0.0250.0.012"}},
+    // Our heartbeats advertise the address parsed, in four decimal numbers, not the text stored.
+    {"ListenOnAdvertisedInDecimal", zavKey(R"("ListenOnAddress"="0xc0.0250.0.012")"),
+     {.listenOn = ipv4("192.168.0.10"), .remoteIp = "192.168.0.10"}},
+    // An address with anything after it is no address: neither it nor what follows is used.
+    {"ListenOnWithLinesAfterItIsNoAddress",
+     zavKey(hexString("ListenOnAddress", 1, "192.168.0.10\nport=4444\nversion=evil")), {}},
+    {"ListenOnWithWordsAfterABlankIsNoAddress", zavKey(R"("ListenOnAddress"="192.168.0.10 <b>junk</b>")"), {}},
+    {"BroadcastWithABlankAfterIsNoAddress", zavKey(R"("BroadcastAddress"="192.168.1.255 ")"), {}},
 
     {"ListenToAny", zavKey(R"("ListenToAddress"="ANY")"), {}},
     {"ListenToLowerCaseKeywordDropsEverySender", zavKey(R"("ListenToAddress"="any")"), {.filter = true}},
@@ -157,6 +163,8 @@ const SettingsCase kSettingsCases[] = {
     // A blank before an address is not trimmed away, and inet_addr takes no leading blank.
     {"ListenToPiecesAreNotTrimmed", zavKey(R"("ListenToAddress"="192.168.0.2, 192.168.0.3")"),
      {.filter = true, .senders = {ipv4("192.168.0.2")}}},
+    {"ListenToPieceWithABlankAfterIsNoAddress", zavKey(R"("ListenToAddress"="192.168.0.2 ,192.168.0.3")"),
+     {.filter = true, .senders = {ipv4("192.168.0.3")}}},
     {"ListenToEmptyTextDropsEverySender", zavKey(R"("ListenToAddress"="")"), {.filter = true}},
     {"ListenToAddressesIsNotTheTransportsValue", zavKey(R"("ListenToAddresses"="192.168.0.2")"), {}},
 
@@ -211,7 +219,6 @@ public:
             return {nullptr, error};
         return store_.openKey(subKey, access);
     }
-    platform::OpenedKey createKey(std::string_view subKey) override { return store_.createKey(subKey); }
 
     std::vector<std::uint32_t> accesses;
 

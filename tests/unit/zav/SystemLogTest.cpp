@@ -292,7 +292,7 @@ TEST_F(SystemLogPath, TheProcessEventLogWritesToTheJournal)
     TempDir dir;
     platform::FileRegistry registry((dir / "registry.reg").string());
     expectPassesInChild([&] {
-        zav::createEventLog("sondrik", true, systemLog, registry);
+        zav::createEventLog("sondrik", true, systemLog);
         zav::NetworkSettings settings;
         zav::readNetworkSettings(settings, registry); // the store holds no SOFTWARE\Zav
         EXPECT_TRUE(zav::theEventLog->reportInformation("Listening to port 50000 on 0.0.0.0"));
