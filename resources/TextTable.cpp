@@ -67,6 +67,8 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     {182, "Zav messages could not be sent or received, because the system would not give the test a UDP socket that can broadcast: "},
     {183, "Check that the ListenOn address in the registry is an IP address of this PC (see Network Settings above), and that not every UDP port from 50000 upward is in use."},
     {190, "The name of this application could not be found, because it runs under another user account.  Run these tests as an administrator (root) to see its name."},
+    // The scan, when the system dropped answers that came faster than it read them.
+    {193, "The system dropped Zav messages that arrived faster than this test could read them, so some applications that answered may not be listed.  Run the scan again.  Messages dropped: "},
 });
 
 constexpr bool sortedAndUnique()

@@ -75,6 +75,10 @@ TEST(TextTable, AddedFindingTexts)
                              "a UDP socket that can broadcast: ");
     EXPECT_EQ(loadText(183), "Check that the ListenOn address in the registry is an IP address of this PC (see Network "
                              "Settings above), and that not every UDP port from 50000 upward is in use.");
+    // Answers the system dropped during a scan; their count follows.
+    EXPECT_EQ(loadText(193), "The system dropped Zav messages that arrived faster than this test could read them, so "
+                             "some applications that answered may not be listed.  Run the scan again.  Messages "
+                             "dropped: ");
 }
 
 } // namespace
