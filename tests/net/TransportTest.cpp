@@ -752,7 +752,7 @@ TEST_P(Drops, TheTransportCountsTheDatagramsTheSystemDropped)
     if (c.bufferBytes != 0) {
         ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &c.bufferBytes, sizeof c.bufferBytes), 0);
     }
-    constexpr int sent = 200;
+    constexpr int sent = 100; // fits in the system's default buffer too, where we may not have 4 MB
     for (int n = 1; n <= sent; ++n)
         sendDatagram(appMessage(n), udp->getLocalPort());
 
