@@ -257,11 +257,13 @@ void parseOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK_CAPTURE(bareReceive, pollThenRead, false)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK_CAPTURE(bareReceive, readFirst, true)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK(bareBatchReceive)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK(transportReceive)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK(parseOnly)->UseManualTime()->MinTime(1.0)->Repetitions(9);
+// Only the receiving counts towards the minimum time, and sending a round takes longer than reading
+// it in a batch: half a second of receiving keeps a whole run within a few minutes.
+BENCHMARK_CAPTURE(bareReceive, pollThenRead, false)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK_CAPTURE(bareReceive, readFirst, true)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(bareBatchReceive)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(transportReceive)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(parseOnly)->UseManualTime()->MinTime(0.5)->Repetitions(9);
 
 // Shows the runs as usual and keeps the median rate of each benchmark for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter {
