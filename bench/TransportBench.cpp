@@ -1,8 +1,11 @@
 // The transport's receive path (wait, read, sender filter, parse) against the least any receiver
-// must do, bare loops on loopback in the same run: poll + recvfrom for every datagram, and recvfrom
-// with a poll only when nothing is waiting, which is how the transport reads. All read the same
-// heartbeats, sent in batches that the socket buffer holds (loopback drops datagrams past ~60k/s
-// into a default buffer); only the receiving is timed. Prints the median rates and the ratios.
+// must do, bare loops on loopback in the same run: poll + recvfrom for every datagram; recvfrom
+// until the socket is empty, with a poll only then (the best loop that reads one datagram per
+// system call); and recvmmsg in batches of 64 with a poll only when the socket is empty, which is
+// how the transport reads. All read the same heartbeats, sent in rounds that every socket's 4 MB
+// buffer holds; only the receiving is timed. The parse of the same heartbeat alone runs in the same
+// rounds, so that the transport's own cost (the receive path less the parse) shows apart from the
+// parser's. Prints the median rates and the ratios.
 //
 // It binds a port from 50000 and sends to 127.0.0.1 only; run it cut off from the real network all
 // the same: scripts/isolated.sh build/bench/bench/bench_transport
@@ -14,6 +17,7 @@
 #include "platform/posix/PosixProcessLauncher.h"
 #include "platform/posix/PosixSocketLibrary.h"
 #include "platform/posix/PosixSystemLog.h"
+#include "zav/MessageText.h"
 #include "zav/zavUDP.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
@@ -34,7 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBatch = 64;        // datagrams per round: well inside the default receive buffer
+constexpr int kBatch = 256;        // datagrams per round: four reads of the transport's batch
+constexpr int kBufferBytes = 4 * 1024 * 1024; // as the transport asks for
+constexpr unsigned kReadBatch = 64;           // datagrams per recvmmsg, as the transport reads
 constexpr int kLostAfterMs = 1000; // a datagram not there by then was dropped
 
 // A heartbeat as our own transport sends it, zero byte included.
@@ -106,6 +113,8 @@ int boundLoopbackSocket(std::uint16_t& port)
         return -1;
     }
     port = ntohs(local.sin_port);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kBufferBytes, sizeof kBufferBytes) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
     return fd;
 }
 
@@ -150,6 +159,57 @@ void bareReceive(benchmark::State& state, bool readFirst)
     ::close(fd);
 }
 
+// The bare batch loop: recvmmsg takes up to 64 waiting datagrams at once; a poll only when none
+// waits.
+void bareBatchReceive(benchmark::State& state)
+{
+    std::uint16_t port = 0;
+    const int fd = boundLoopbackSocket(port);
+    if (fd < 0) {
+        state.SkipWithError("cannot bind a loopback socket");
+        return;
+    }
+    const Sender sender(port);
+    static char buffers[kReadBatch][2048];
+    mmsghdr headers[kReadBatch];
+    iovec data[kReadBatch];
+    sockaddr_in from[kReadBatch];
+    const auto read = [&] {
+        for (unsigned i = 0; i < kReadBatch; ++i) {
+            data[i] = iovec{buffers[i], sizeof buffers[i] - 1};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &from[i];
+            headers[i].msg_hdr.msg_namelen = sizeof from[i];
+            headers[i].msg_hdr.msg_iov = &data[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        return ::recvmmsg(fd, headers, kReadBatch, MSG_DONTWAIT, nullptr);
+    };
+    for (auto _ : state) {
+        if (!sender.sendBatch()) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        const auto start = Clock::now();
+        for (int got = 0; got < kBatch;) {
+            int count = read();
+            if (count <= 0) {
+                pollfd entry{fd, POLLIN, 0};
+                count = ::poll(&entry, 1, kLostAfterMs) == 1 ? read() : -1;
+            }
+            if (count <= 0) {
+                state.SkipWithError("a datagram was lost");
+                break;
+            }
+            got += count;
+            benchmark::DoNotOptimize(buffers);
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    ::close(fd);
+}
+
 void transportReceive(benchmark::State& state)
 {
     BenchServices bench;
@@ -180,9 +240,30 @@ void transportReceive(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK_CAPTURE(bareReceive, pollThenRead, false)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK_CAPTURE(bareReceive, readFirst, true)->UseManualTime()->MinTime(1.0)->Repetitions(9);
-BENCHMARK(transportReceive)->UseManualTime()->MinTime(1.0)->Repetitions(9);
+// The parse of the same heartbeat alone, as the transport does it after each read: with the
+// receive path's rate it gives the transport's own cost.
+void parseOnly(benchmark::State& state)
+{
+    char text[2048];
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(text, kHeartbeat.data(), kHeartbeat.size());
+            const zav::Ref<zav::zavMsg> msg = zav::parseMessage(text);
+            benchmark::DoNotOptimize(msg.get());
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// Only the receiving counts towards the minimum time, and sending a round takes longer than reading
+// it in a batch: half a second of receiving keeps a whole run within a few minutes.
+BENCHMARK_CAPTURE(bareReceive, pollThenRead, false)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK_CAPTURE(bareReceive, readFirst, true)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(bareBatchReceive)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(transportReceive)->UseManualTime()->MinTime(0.5)->Repetitions(9);
+BENCHMARK(parseOnly)->UseManualTime()->MinTime(0.5)->Repetitions(9);
 
 // Shows the runs as usual and keeps the median rate of each benchmark for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -222,10 +303,22 @@ int main(int argc, char** argv)
     };
     const double pollThenRead = median("bareReceive/pollThenRead");
     const double readFirst = median("bareReceive/readFirst");
+    const double batch = median("bareBatchReceive");
     const double ours = median("transportReceive");
-    if (pollThenRead > 0 && readFirst > 0 && ours > 0)
-        std::printf("\nmedian datagrams/s: transport receive %.0f; bare poll+recvfrom %.0f (ratio %.3f); bare "
-                    "recvfrom, poll only when empty %.0f (ratio %.3f)\n",
-                    ours, pollThenRead, ours / pollThenRead, readFirst, ours / readFirst);
+    const double parse = median("parseOnly");
+    if (pollThenRead > 0 && readFirst > 0 && batch > 0 && ours > 0) {
+        std::printf("\nmedian datagrams/s: transport receive %.0f\n"
+                    "  against bare poll+recvfrom %.0f: ratio %.3f\n"
+                    "  against bare recvfrom until empty, then poll %.0f: ratio %.3f\n"
+                    "  against bare recvmmsg until empty, then poll %.0f: ratio %.3f\n",
+                    ours, pollThenRead, ours / pollThenRead, readFirst, ours / readFirst, batch, ours / batch);
+        // Time per datagram of the receive path, less the parse's: what the transport itself adds.
+        if (parse > ours) {
+            const double own = 1.0 / (1.0 / ours - 1.0 / parse);
+            std::printf("  the parse alone %.0f/s; the receive path without it %.0f/s: ratio %.3f against the "
+                        "read-first loop, %.3f against the recvmmsg loop\n",
+                        parse, own, own / readFirst, own / batch);
+        }
+    }
     return 0;
 }

@@ -29,7 +29,7 @@ public:
 
     enum class End {
         None,          // not ended yet
-        Quiet,         // a window passed without a message
+        Quiet,         // a window passed without a message (or the system could not wait)
         CapReached,    // messages kept coming until the cap
         Cancelled,     // the run was cancelled
         TransportLost, // the transport closed: a re-open after a failed read gave up

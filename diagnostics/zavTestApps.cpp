@@ -89,6 +89,7 @@ bool zavTestApps::run()
         reportTransportFailure(*this, transport.lastOpenFailure());
         if (!responders.empty())
             reportApplications(responders);
+        reportDrops(transport);
         return true;
     case ReplyWait::End::None:
     case ReplyWait::End::Quiet:
@@ -99,7 +100,16 @@ bool zavTestApps::run()
         addEntry(Kind::Warning, text::kNoApplications, false);
     else
         reportApplications(responders);
+    reportDrops(transport);
     return false;
+}
+
+void zavTestApps::reportDrops(const zav::zavUDP& transport)
+{
+    // Answers that the system dropped never reached the list: say so, so that a short list is
+    // not taken for the whole network.
+    if (const std::uint64_t dropped = transport.droppedDatagrams(); dropped != 0)
+        addEntryWithText(Kind::Warning, text::kAnswersDropped, std::to_string(dropped), false);
 }
 
 void zavTestApps::reportApplications(const std::vector<zav::Ref<zav::zavMsg>>& responders)

@@ -17,6 +17,7 @@ struct Services;
 }
 namespace zav {
 class zavMsg;
+class zavUDP;
 }
 
 // Applications answer a request within a second or two; each wait for a message lasts up to 5 s.
@@ -44,6 +45,7 @@ public:
 private:
     void reportApplications(const std::vector<zav::Ref<zav::zavMsg>>& responders);
     void reportApplication(const zav::zavMsg& answer);
+    void reportDrops(const zav::zavUDP& transport);
 
     const platform::Services& services_;
     WaitLimits limits_;

@@ -71,6 +71,8 @@ constexpr std::array kTexts = std::to_array<NumberedText>({
     // system's reason follow.
     {191, "The Zav network settings could not be read, so the checks below treat them as missing.  Make sure that the registry file is an ordinary file that this user can read.  Unable to read "},
     {192, "No process of this PC could be found holding this port.  It may be held by the system itself (a network tunnel, for example), by a program in a container of its own, or by a program that has just ended."},
+    // The scan, when the system dropped answers that came faster than it read them.
+    {193, "The system dropped Zav messages that arrived faster than this test could read them, so some applications that answered may not be listed.  Run the scan again.  Messages dropped: "},
 });
 
 constexpr bool sortedAndUnique()

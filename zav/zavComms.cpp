@@ -2,7 +2,7 @@
 
 namespace zav {
 
-zavComms::zavComms() : buffer(std::make_unique<char[]>(receiveBufferSize)) {}
+zavComms::zavComms() = default;
 
 zavComms::~zavComms() = default;
 

@@ -22,8 +22,10 @@ enum class ReceiveStatus {
     TimedOut,    // no datagram came within the time (a call without a wait found none waiting)
     Filtered,    // the sender is not among the accepted senders (ListenToAddress)
     NotAMessage, // an empty datagram, or text that is not a Zav message
-    ReadFailed,  // the read failed after the wait (an empty socket included), or the datagram was
-                 // longer than 2047 bytes: the transport was re-opened. Also a wait that failed.
+    TooLong,     // a datagram longer than 2047 bytes: read off and passed over, never parsed
+    ReadFailed,  // the socket failed: a read failed after the wait (an empty socket included), so
+                 // the transport was re-opened
+    WaitFailed,  // the system could not wait for a datagram (poll failed): nothing was read
     Woken,       // the wake descriptor ended the wait
     NotOpen,     // the transport is closed: its last re-open gave up
 };
@@ -59,7 +61,6 @@ public:
 protected:
     zavComms();
 
-    std::unique_ptr<char[]> buffer; // receiveBufferSize bytes, for the whole life of the transport
     bool isOpen = false;
     ReceiveStatus lastReceive = ReceiveStatus::TimedOut;
 };

@@ -7,13 +7,9 @@
 #include "zav/MessageText.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <optional>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 
 namespace zav {
 namespace {
@@ -91,7 +87,20 @@ void zavUDP::close()
 {
     closeReceiveSocket();
     closeSendSocket();
+    // What was read before a re-open is still handed out; a transport that closed has no reader.
+    pending.clear();
     zavComms::close();
+}
+
+void zavUDP::closeReceiveSocket() noexcept
+{
+    droppedOnClosedSockets += receiveSocket.droppedDatagrams();
+    receiveSocket.reset();
+}
+
+std::uint64_t zavUDP::droppedDatagrams() const noexcept
+{
+    return droppedOnClosedSockets + receiveSocket.droppedDatagrams();
 }
 
 void zavUDP::recordFailure(UDPFailureStep step, int systemError, std::string address)
@@ -133,6 +142,13 @@ bool zavUDP::openReceiveSocket()
         }
     }
     reportInformation("Listening to port " + std::to_string(localPort) + " on " + listenOn);
+    // A scan's answers come at once; the default buffer holds a few hundred. Less than we asked
+    // for still works, so it is said apart, leaving the line above as it always is.
+    const std::size_t granted = receiveSocket.requestReceiveBuffer(receiveBufferRequest);
+    if (granted < receiveBufferRequest)
+        reportInformation("Receive buffer of " + std::to_string(granted) + " bytes granted, of " +
+                          std::to_string(receiveBufferRequest) + " asked for");
+    receiveSocket.enableDropCount(); // without it only the socket's own count tells of drops
 
     if (const int blockingError = receiveSocket.makeNonBlocking(); blockingError != 0) {
         reportError("Unable to set the receive socket to be non-blocking");
@@ -178,40 +194,36 @@ bool zavUDP::send(zavMsg& msg)
     if (!isOpen)
         return false;
     const std::span<const char> text = msg.getText();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(hubPort);
-    to.sin_addr.s_addr = settings.broadcastAddress;
-    ssize_t sent;
-    do {
-        sent = ::sendto(sendSocket.descriptor(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                        sizeof to);
-    } while (sent < 0 && errno == EINTR);
-    if (sent < 0) {
+    const int error = sendSocket.sendTo(text, settings.broadcastAddress, hubPort);
+    if (error != 0) {
         open();
         return false;
     }
     return true;
 }
 
-zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds) const
+zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds, int& failure) const
 {
     using Clock = std::chrono::steady_clock;
     const platform::ReportedWait reported(services.progress, platform::WaitKind::Reply,
                                           std::chrono::milliseconds(milliseconds));
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    pollfd entries[2] = {{receiveSocket.descriptor(), POLLIN, 0}, {wakeEvent, POLLIN, 0}};
-    const nfds_t count = wakeEvent >= 0 ? 2 : 1;
     int timeout = milliseconds;
     for (;;) {
-        const int ready = ::poll(entries, count, timeout);
-        if (ready > 0)
-            // A datagram that is there is read, even when the wake descriptor is ready too.
-            return entries[0].revents != 0 ? Wait::Ready : Wait::Woken;
-        if (ready == 0)
+        switch (receiveSocket.waitReadable(wakeEvent, timeout)) {
+        case UdpSocket::Ready::Socket:
+            return Wait::Ready;
+        case UdpSocket::Ready::Wake:
+            return Wait::Woken;
+        case UdpSocket::Ready::TimedOut:
             return Wait::TimedOut;
-        if (errno != EINTR)
+        case UdpSocket::Ready::Failed:
+            break;
+        }
+        if (errno != EINTR) {
+            failure = errno;
             return Wait::Failed;
+        }
         // A signal cut the wait short: wait for the rest, rounded up so as never to end early.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
@@ -229,73 +241,60 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
             open();
         return {};
     }
-    std::uint32_t sender = 0;
-    ssize_t length = readDatagram(sender);
-    if (length < 0 && errno == EAGAIN) {
-        if (milliseconds == 0) {
-            lastReceive = ReceiveStatus::TimedOut; // nothing waiting, and no time to wait
-            return {};
+    if (pending.empty()) {
+        int error = receiveSocket.receive(pending);
+        if (error == EAGAIN) {
+            if (milliseconds == 0) {
+                lastReceive = ReceiveStatus::TimedOut; // nothing waiting, and no time to wait
+                return {};
+            }
+            int failure = 0;
+            switch (waitForDatagram(wakeEvent, milliseconds, failure)) {
+            case Wait::Ready:
+                break;
+            case Wait::TimedOut:
+                lastReceive = ReceiveStatus::TimedOut;
+                return {};
+            case Wait::Woken:
+                lastReceive = ReceiveStatus::Woken;
+                return {};
+            case Wait::Failed:
+                // Nothing was read, and trying again at once would fail alike: the caller decides.
+                reportError("Unable to wait for datagrams on the receive socket: " +
+                            std::string(std::strerror(failure)));
+                lastReceive = ReceiveStatus::WaitFailed;
+                return {};
+            }
+            error = receiveSocket.receive(pending);
         }
-        switch (waitForDatagram(wakeEvent, milliseconds)) {
-        case Wait::Ready:
-            break;
-        case Wait::TimedOut:
-            lastReceive = ReceiveStatus::TimedOut;
-            return {};
-        case Wait::Woken:
-            lastReceive = ReceiveStatus::Woken;
-            return {};
-        case Wait::Failed:
+        if (error != 0) {
+            // After the wait said a datagram was ready, even an empty socket means the socket
+            // failed (one shut down for reading says ready for ever), and so does any other error:
+            // start afresh.
             lastReceive = ReceiveStatus::ReadFailed;
+            open();
             return {};
         }
-        length = readDatagram(sender);
     }
-    if (length < 0) {
-        // After the wait said a datagram was ready even an empty socket means trouble, and so
-        // does any other error, or a datagram too long for the buffer: start afresh.
-        lastReceive = ReceiveStatus::ReadFailed;
-        open();
+    return takeDatagram(pending.take());
+}
+
+Ref<zavMsg> zavUDP::takeDatagram(ReceivedDatagram datagram)
+{
+    if (datagram.tooLong) {
+        lastReceive = ReceiveStatus::TooLong;
         return {};
     }
-    return takeDatagram(static_cast<std::size_t>(length), sender);
-}
-
-ssize_t zavUDP::readDatagram(std::uint32_t& sender)
-{
-    sockaddr_in from{};
-    iovec data{buffer.get(), largestDatagram};
-    msghdr header{};
-    header.msg_name = &from;
-    header.msg_namelen = sizeof from;
-    header.msg_iov = &data;
-    header.msg_iovlen = 1;
-    ssize_t length;
-    do {
-        length = ::recvmsg(receiveSocket.descriptor(), &header, 0);
-    } while (length < 0 && errno == EINTR);
-    // recvfrom would cut a longer datagram short without a word; recvmsg says so (MSG_TRUNC). It
-    // is a failed read, never parsed in part.
-    if (length >= 0 && (header.msg_flags & MSG_TRUNC) != 0) {
-        errno = EMSGSIZE;
-        return -1;
-    }
-    sender = from.sin_addr.s_addr;
-    return length;
-}
-
-Ref<zavMsg> zavUDP::takeDatagram(std::size_t length, std::uint32_t sender)
-{
-    if (length == 0) {
+    if (datagram.length == 0) {
         lastReceive = ReceiveStatus::NotAMessage;
         return {};
     }
-    if (!acceptsSender(sender)) {
+    if (!acceptsSender(datagram.sender)) {
         lastReceive = ReceiveStatus::Filtered;
         return {};
     }
-    buffer[length] = '\0';
-    Ref<zavMsg> msg = parseMessage(buffer.get());
+    datagram.bytes[datagram.length] = '\0';
+    Ref<zavMsg> msg = parseMessage(datagram.bytes);
     lastReceive = msg ? ReceiveStatus::Received : ReceiveStatus::NotAMessage;
     return msg;
 }

@@ -30,6 +30,9 @@ inline constexpr std::uint16_t requiredSocketVersion = platform::socketVersion(2
 // open tries this many times, pausing between attempts, then gives up: about 10 seconds in all.
 inline constexpr int openAttempts = 3;
 inline constexpr std::chrono::milliseconds openPause{5000};
+// The receive buffer we ask for: room for thousands of answers that come at once (the system's
+// default, about 200 KB, holds a few hundred).
+inline constexpr std::size_t receiveBufferRequest = 4 * 1024 * 1024;
 
 // The step at which making or opening a transport failed.
 enum class UDPFailureStep {
@@ -72,12 +75,15 @@ public:
     // it, so a built message goes out with its zero byte and a parsed one as it was received. A
     // failed send re-opens the transport and gives false; the message is not sent again.
     bool send(zavMsg& msg) override;
-    // Waits (poll) for the receive socket or `wakeEvent`, the socket winning when both are ready;
-    // the wait is told to the services' progress, a datagram already waiting needs none;
-    // reads one datagram of at most 2047 bytes; drops it when the sender filter is on and its
-    // address is not listed; parses it. At most one datagram per call. After a wait, a read that
-    // fails (an empty socket included) re-opens the transport; so does a datagram that is too long.
-    // A datagram that is already waiting is read without a wait: it would win it anyway.
+    // Hands out the next datagram that an earlier read took off the socket; when there is none,
+    // reads the datagrams that wait in one batch (up to DatagramBatch::capacity per system call),
+    // and only when none waits, waits (poll) for the receive socket or `wakeEvent`, the socket
+    // winning when both are ready, and reads then. The wait is told to the services' progress.
+    // Each call hands out at most one datagram: dropped when the sender filter is on and its
+    // address is not listed, passed over when it is longer than 2047 bytes (TooLong: the socket
+    // stays open, and what waits behind it stays too), else parsed. Only a socket that failed (a
+    // read that fails after the wait said a datagram was ready, an empty socket included) re-opens
+    // the transport. A wait that fails gives none at once (WaitFailed), with an error event.
     Ref<zavMsg> receive(int wakeEvent, int milliseconds) override;
     // A "zav-stat" message from `source` to "*", schema hbeat.app (config.app with `config`; .end
     // with `end`), with the items interval, port (our receive port), remote-ip and version.
@@ -99,6 +105,9 @@ public:
     const NetworkSettings& getSettings() const noexcept { return settings; }
     // The last failed open's reason; step None once an open succeeds.
     const UDPFailure& lastOpenFailure() const noexcept { return openFailure; }
+    // How many datagrams the system dropped on our receive sockets, since the transport was made,
+    // because they came faster than we read them and the socket's buffer was full.
+    std::uint64_t droppedDatagrams() const noexcept;
 
 private:
     friend CreateUDPResult createUDP(bool viaHub, const platform::Services& services);
@@ -110,16 +119,14 @@ private:
     bool pauseIsCancelled() const;
     bool openReceiveSocket();
     bool openSendSocket();
-    void closeReceiveSocket() noexcept { receiveSocket.reset(); }
+    void closeReceiveSocket() noexcept;
     void closeSendSocket() noexcept { sendSocket.reset(); }
     void recordFailure(UDPFailureStep step, int systemError, std::string address = {});
 
     enum class Wait { Ready, TimedOut, Woken, Failed };
-    Wait waitForDatagram(int wakeEvent, int milliseconds) const;
-    // One datagram into buffer: its length, or -1 with errno. A datagram cut short (over 2047
-    // bytes) gives -1 with EMSGSIZE.
-    ssize_t readDatagram(std::uint32_t& sender);
-    Ref<zavMsg> takeDatagram(std::size_t length, std::uint32_t sender);
+    // Failed: `failure` is the system's reason.
+    Wait waitForDatagram(int wakeEvent, int milliseconds, int& failure) const;
+    Ref<zavMsg> takeDatagram(ReceivedDatagram datagram);
     bool acceptsSender(std::uint32_t address) const;
 
     std::uint16_t localPort = 0;
@@ -127,6 +134,8 @@ private:
     bool viaHub;
     UdpSocket sendSocket;
     UdpSocket receiveSocket; // non-blocking; poll tells when a datagram is ready
+    DatagramBatch pending;   // read off the socket, not handed out yet
+    std::uint64_t droppedOnClosedSockets = 0;
     NetworkSettings settings;
     platform::Services services;
     UDPFailure openFailure;

@@ -3,6 +3,7 @@
 // stray datagrams, a message of our own source, the echo), each test in a private network
 // namespace of its own.
 #include "diagnostics/zavTestFirewall.h"
+#include "zav/EventLog.h"
 
 #include "ExpectedEntries.h"
 #include "ZavPeers.h"
@@ -143,17 +144,37 @@ TEST_F(Firewall, TheCapEndsAWaitThatMessagesKeepGoing)
     EXPECT_LT(seconds, 6.0) << "the messages went on for 8 s";
 }
 
-// A datagram too long to read makes the transport re-open, and the re-open finds no socket to be
-// had: the finding says so, rather than blame the hub or a firewall.
+// Our socket fails while the test waits for the echo: the transport re-opens, and the re-open finds
+// no socket to be had. The finding says so, rather than blame the hub or a firewall.
 TEST_F(Firewall, ATransportLostWhileWaitingIsAFindingAndStopsTheRun)
 {
-    testing_support::ChildProgram& standIn = startApp(inHubsPlace({"pause=1000", "oversize"}));
+    testing_support::ChildProgram& standIn = startApp(inHubsPlace({}));
     {
-        NoSocketsAfterCue noSockets(standIn, "heard hbeat.app", services.services().progress);
+        SocketFailsAfterCue fails(standIn, "heard hbeat.app", kOurPort, services.services().progress);
         run(true);
-        EXPECT_TRUE(noSockets.lowered());
+        EXPECT_TRUE(fails.happened());
     }
     EXPECT_EQ(entries, kStart + Entries{entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))});
+}
+
+// A datagram too long to read reaches us right before the hub relays our heartbeat, while the
+// program is held still, so that both wait in the socket: it is passed over, the echo behind it is
+// read, and the socket is never opened again.
+TEST_F(Firewall, AnOverLongDatagramRightBeforeTheEchoIsPassedOver)
+{
+    testing_support::ChildProgram& standIn = startApp(inHubsPlace({"pause=500", "oversize", "echo"}));
+    expectPassesHeldStill(
+        [&] {
+            zav::createEventLog("sondrik", false, services.services());
+            run(false);
+            EXPECT_EQ(entries, kPassed);
+            std::vector<std::string> listening;
+            for (const testing_support::LoggedEvent& event : services.systemLog.events())
+                if (event.texts.at(0).starts_with("Listening to port"))
+                    listening.push_back(event.texts.at(0));
+            EXPECT_EQ(listening, std::vector<std::string>{"Listening to port 50000 on 0.0.0.0"});
+        },
+        standIn, "heard hbeat.app", "answered");
 }
 
 const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9"), error(183, kLineBreak)};

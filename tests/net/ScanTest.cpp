@@ -3,13 +3,17 @@
 // namespace of its own.
 #include "diagnostics/zavTestApps.h"
 #include "platform/OutputFile.h"
+#include "zav/EventLog.h"
 
 #include "ExpectedEntries.h"
 #include "ZavPeers.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -186,22 +190,124 @@ TEST_F(Scan, WithoutAHubNothingAnswers)
 
 const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9"), error(183, kLineBreak)};
 
-// A datagram too long to read makes the transport re-open, and the re-open finds no socket to be
-// had: the finding says so, and the application that answered before is still listed.
+// Our socket fails after an answer was read: the transport re-opens, and the re-open finds no socket
+// to be had. The finding says so, and the application that answered before is still listed.
 TEST_F(Scan, ATransportLostAfterAnAnswerIsAFindingAndTheAnswerStaysListed)
 {
     startHub();
+    // "answered" comes a second after the answer, which has long been read by then.
     testing_support::ChildProgram& app =
-        startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000", "oversize"});
+        startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000"});
     {
-        NoSocketsAfterCue noSockets(app, "heard hbeat.request", services.services().progress);
+        SocketFailsAfterCue fails(app, "answered", kOurPort, services.services().progress);
         run(scanWaitLimits, true);
-        EXPECT_TRUE(noSockets.lowered());
+        EXPECT_TRUE(fails.happened());
     }
     const Entries lost = {entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))};
     const Entries listed = {info(172), warning(173)};
     EXPECT_EQ(entries, kStart + lost + listed + block("lamp", "acme-lamp.one", "1.0.0", "41001"));
 }
+
+// A datagram too long to read in the middle of a burst of 25 answers, all of which queue up while
+// the program is held still: every answer is listed, and the socket is never opened again.
+TEST_F(Scan, AnOverLongDatagramInABurstOfAnswersLosesNone)
+{
+    std::vector<std::string> app = {"source=acme-lamp.one", "port=41001", "pause=500"};
+    Entries expected = kListed;
+    for (int n = 1; n <= 25; ++n) {
+        const std::string device = "lamp" + std::to_string(n);
+        app.push_back("reply=hbeat.app,@source=acme-" + device + ".one");
+        if (n == 12)
+            app.emplace_back("oversize");
+        expected = expected + block(device, "acme-" + device + ".one", "1.0.0", "41001");
+    }
+    startHub();
+    testing_support::ChildProgram& answering = startApp(app);
+    expectPassesHeldStill(
+        [&] {
+            zav::createEventLog("sondrik", false, services.services());
+            run();
+            EXPECT_EQ(entries, expected);
+            std::vector<std::string> listening;
+            for (const testing_support::LoggedEvent& event : services.systemLog.events())
+                if (event.texts.at(0).starts_with("Listening to port"))
+                    listening.push_back(event.texts.at(0));
+            EXPECT_EQ(listening, std::vector<std::string>{"Listening to port 50000 on 0.0.0.0"});
+        },
+        answering, "heard hbeat.request", "answered");
+}
+
+struct DropCase {
+    std::string description;
+    int bufferBytes; // our socket's receive buffer, set on it as soon as it is bound; 0: as asked for
+    bool drops;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class DroppedAnswers : public Scan, public ::testing::WithParamInterface<DropCase> {};
+
+// 100 applications answer at once while the program is held still: with a receive buffer made
+// small on purpose the system drops most answers, and a warning after the list says how many.
+TEST_P(DroppedAnswers, AreToldAfterTheListWithTheirCount)
+{
+    const DropCase& c = GetParam();
+    constexpr int answers = 100;
+    startHub();
+    testing_support::ChildProgram& app = startApp(
+        {"source=acme-lamp.one", "port=41001", "sources=" + std::to_string(answers), "pause=500", "reply=hbeat.app"});
+    expectPassesHeldStill(
+        [&] {
+            std::atomic<bool> done = false;
+            std::thread shrinker([&] {
+                // The transport asks for the drop count last when it sets its socket up.
+                for (int i = 0; i < 5000 && !done; ++i) {
+                    const int fd = testing_support::ownUdpSocket(kOurPort);
+                    int counting = 0;
+                    socklen_t length = sizeof counting;
+                    if (fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &counting, &length) == 0 &&
+                        counting != 0) {
+                        if (c.bufferBytes != 0)
+                            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &c.bufferBytes, sizeof c.bufferBytes);
+                        return;
+                    }
+                    std::this_thread::sleep_for(1ms);
+                }
+                ADD_FAILURE() << "our socket was never set up";
+            });
+            run();
+            done = true;
+            shrinker.join();
+
+            ASSERT_GE(entries.size(), kStart.size() + 1);
+            const ReportEntry& last = entries.back();
+            const std::string warningText = loadText(193);
+            const bool warned = last.kind == ReportEntryKind::Warning && last.text.starts_with(warningText);
+            EXPECT_EQ(warned, c.drops) << last.text;
+            int listed = 0;
+            for (const ReportEntry& e : entries)
+                listed += e.kind == ReportEntryKind::SubHeading ? 1 : 0;
+            if (!c.drops) {
+                EXPECT_EQ(listed, answers);
+                return;
+            }
+            const int dropped = std::stoi(last.text.substr(warningText.size()));
+            EXPECT_GT(dropped, 0);
+            EXPECT_LT(listed, answers);
+            // Our own request comes back through the hub too, and may be among those dropped.
+            EXPECT_GE(listed + dropped, answers);
+            EXPECT_LE(listed + dropped, answers + 2);
+        },
+        app, "heard hbeat.request", "answered");
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, DroppedAnswers,
+                         ::testing::Values(DropCase{"the buffer as asked for", 0, false},
+                                           DropCase{"the smallest buffer the system allows", 1, true}),
+                         testing_support::nameOf<DropCase>);
 
 // A ListenOn address that is not on this PC: the transport gives up opening (after its retries).
 TEST_F(Scan, ATransportThatCannotOpenIsAFindingWithTheAddressAndStopsTheRun)

@@ -8,6 +8,7 @@
 
 #include "CaseName.h"
 #include "ChildProcess.h"
+#include "OwnSockets.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -77,7 +79,9 @@ std::string_view statusName(ReceiveStatus status)
     case ReceiveStatus::TimedOut: return "TimedOut";
     case ReceiveStatus::Filtered: return "Filtered";
     case ReceiveStatus::NotAMessage: return "NotAMessage";
+    case ReceiveStatus::TooLong: return "TooLong";
     case ReceiveStatus::ReadFailed: return "ReadFailed";
+    case ReceiveStatus::WaitFailed: return "WaitFailed";
     case ReceiveStatus::Woken: return "Woken";
     case ReceiveStatus::NotOpen: return "NotOpen";
     }
@@ -136,9 +140,18 @@ std::vector<std::string> errors(const TestServices& services)
     return eventTexts(services, platform::kEventError);
 }
 
+// The event that tells of a receive buffer smaller than asked for comes only where the system caps
+// it below that (without privilege); ReceiveBufferSize tests it.
+bool isReceiveBufferEvent(const std::string& text)
+{
+    return text.starts_with("Receive buffer of ");
+}
+
 std::vector<std::string> informations(const TestServices& services)
 {
-    return eventTexts(services, platform::kEventInformation);
+    std::vector<std::string> texts = eventTexts(services, platform::kEventInformation);
+    std::erase_if(texts, isReceiveBufferEvent);
+    return texts;
 }
 
 // Runs the ip program (iproute2) in the test's namespace; its exit status.
@@ -470,7 +483,6 @@ struct DatagramCase {
     std::string description;
     std::string bytes;
     ReceiveStatus status;
-    bool reopens = false;
 };
 
 void PrintTo(const DatagramCase& c, std::ostream* os)
@@ -496,10 +508,10 @@ TEST_P(Datagram, GivesAMessageOrNoneAtOnceWithTheReason)
         if (msg) {
             EXPECT_EQ(msg->getSource(), "zib-other.two");
         }
-        EXPECT_EQ(informations(services).size(), c.reopens ? 2u : 1u) << "re-opened?";
+        EXPECT_EQ(informations(services).size(), 1u) << "re-opened?";
         EXPECT_TRUE(udp->opened());
 
-        // The next datagram is read as usual, on the re-opened socket too.
+        // The next datagram is read as usual.
         sendDatagram(kOtherText, udp->getLocalPort());
         EXPECT_TRUE(udp->receive(-1, 60000));
     });
@@ -510,8 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DatagramCase{"a message", kOtherText, ReceiveStatus::Received},
                       DatagramCase{"a message with the zero byte we send", kOtherText + '\0', ReceiveStatus::Received},
                       DatagramCase{"2047 bytes", messageOfSize(2047), ReceiveStatus::Received},
-                      DatagramCase{"2048 bytes", messageOfSize(2048), ReceiveStatus::ReadFailed, true},
-                      DatagramCase{"5000 bytes", messageOfSize(5000), ReceiveStatus::ReadFailed, true},
+                      DatagramCase{"2048 bytes", messageOfSize(2048), ReceiveStatus::TooLong},
+                      DatagramCase{"5000 bytes", messageOfSize(5000), ReceiveStatus::TooLong},
                       DatagramCase{"not a message", "hello hub\n", ReceiveStatus::NotAMessage},
                       DatagramCase{"empty", "", ReceiveStatus::NotAMessage},
                       DatagramCase{"a zero byte first", std::string(1, '\0') + kOtherText,
@@ -560,6 +572,239 @@ INSTANTIATE_TEST_SUITE_P(
                    ReceiveStatus::Received}),
     nameOf<FilterCase>);
 
+// A message of an application with the source zib-app.nN.
+std::string appMessage(int n)
+{
+    return "zav-stat\n{\nhop=1\nsource=zib-app.n" + std::to_string(n) + "\ntarget=*\n}\nhbeat.app\n{\n}\n";
+}
+
+// What the calls after a burst gave, one word each: the message's source, or the status.
+std::vector<std::string> drain(zav::zavUDP& udp, std::size_t calls)
+{
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < calls; ++i) {
+        const zav::Ref<zav::zavMsg> msg = udp.receive(-1, 5000);
+        got.emplace_back(msg ? msg->getSource() : std::string(statusName(udp.lastReceiveStatus())));
+    }
+    return got;
+}
+
+// More datagrams than one read takes wait in the socket: every one is handed out, in order, and
+// once they are all out a call that may not wait finds none.
+TEST_F(TransportInPrivateNetwork, ABurstLargerThanTheBatchIsHandedOutInOrderWithNothingLost)
+{
+    const auto udp = create();
+    ASSERT_TRUE(udp);
+    const int count = 3 * static_cast<int>(zav::DatagramBatch::capacity) + 5;
+    std::vector<std::string> sent;
+    for (int n = 1; n <= count; ++n) {
+        sendDatagram(appMessage(n), udp->getLocalPort());
+        sent.push_back("zib-app.n" + std::to_string(n));
+    }
+    EXPECT_EQ(drain(*udp, sent.size()), sent);
+    EXPECT_FALSE(udp->receive(-1, 0));
+    EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::TimedOut);
+    EXPECT_EQ(udp->droppedDatagrams(), 0u);
+}
+
+struct OverLongCase {
+    std::string description;
+    std::size_t before; // messages queued before the over-long datagram
+    std::size_t size;   // its length
+    std::size_t after;  // messages queued behind it
+};
+
+void PrintTo(const OverLongCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class OverLong : public TransportInPrivateNetwork, public ::testing::WithParamInterface<OverLongCase> {};
+
+// The datagrams queue up while nobody reads (the test does not call receive until all are sent):
+// the over-long one is passed over, and neither what waits behind it is lost nor is the socket
+// opened again.
+TEST_P(OverLong, IsPassedOverAndWhatWaitsBehindItIsHandedOut)
+{
+    const OverLongCase& c = GetParam();
+    expectPassesInChild([&] {
+        zav::createEventLog("sondrik", false, services.services());
+        const auto udp = create();
+        ASSERT_TRUE(udp);
+        std::vector<std::string> expected;
+        int n = 0;
+        for (std::size_t i = 0; i < c.before; ++i) {
+            sendDatagram(appMessage(++n), udp->getLocalPort());
+            expected.push_back("zib-app.n" + std::to_string(n));
+        }
+        sendDatagram(std::string(c.size, 'x'), udp->getLocalPort());
+        expected.emplace_back("TooLong");
+        for (std::size_t i = 0; i < c.after; ++i) {
+            sendDatagram(appMessage(++n), udp->getLocalPort());
+            expected.push_back("zib-app.n" + std::to_string(n));
+        }
+        EXPECT_EQ(drain(*udp, expected.size()), expected);
+        EXPECT_EQ(informations(services), std::vector<std::string>{"Listening to port 50000 on 0.0.0.0"});
+        EXPECT_TRUE(errors(services).empty());
+        EXPECT_TRUE(udp->opened());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, OverLong,
+                         ::testing::Values(OverLongCase{"2048 bytes in the middle of 25 replies", 12, 2048, 12},
+                                           OverLongCase{"3000 bytes first", 0, 3000, 5},
+                                           OverLongCase{"the longest datagram last", 5, 65507, 0},
+                                           OverLongCase{"2048 bytes at the end of a full batch",
+                                                        zav::DatagramBatch::capacity - 1, 2048, 3}),
+                         nameOf<OverLongCase>);
+
+// The Firewall test's round: a datagram too long to read reaches us just before the hub relays
+// our heartbeat back. Both wait in the socket before the first receive.
+TEST_F(TransportInPrivateNetwork, AnOverLongDatagramJustBeforeTheEchoLeavesTheEchoToBeRead)
+{
+    const auto hub = startHub();
+    expectPassesInChild([&] {
+        zav::createEventLog("sondrik", false, services.services());
+        const auto udp = create();
+        ASSERT_TRUE(udp);
+        sendDatagram(std::string(3000, 'x'), udp->getLocalPort());
+        udp->sendHeartbeat(kSource, kInterval, kVersion, false, false);
+        ASSERT_TRUE(nextAtHub(*hub)); // the hub has it, and relays it at once
+
+        EXPECT_FALSE(udp->receive(-1, 5000));
+        EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::TooLong);
+        const zav::Ref<zav::zavMsg> echo = udp->receive(-1, 5000);
+        ASSERT_TRUE(echo) << statusName(udp->lastReceiveStatus());
+        EXPECT_EQ(echo->getSource(), kSource);
+        EXPECT_EQ(informations(services), std::vector<std::string>{"Listening to port 50000 on 0.0.0.0"});
+    });
+}
+
+// poll fails with EINVAL when it is asked to watch more descriptors than the process may hold.
+// The wait gives none at once, says why in the event log, and the socket stays as it was.
+TEST_F(TransportInPrivateNetwork, AWaitThatFailsGivesNoneAtOnceAndSaysWhy)
+{
+    expectPassesInChild([&] {
+        zav::createEventLog("sondrik", false, services.services());
+        const auto udp = create();
+        ASSERT_TRUE(udp);
+        const int wake = services.cancel.waitHandle();
+        // The wait is told to the run's progress under the limit: let the sanitizers see that call
+        // once before, with descriptors to spare.
+        { const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Reply, 0ms); }
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const rlimit one{1, saved.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &one), 0);
+        const auto started = Clock::now();
+        const zav::Ref<zav::zavMsg> msg = udp->receive(wake, 60000);
+        const ReceiveStatus status = udp->lastReceiveStatus();
+        const double seconds = secondsSince(started);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+
+        EXPECT_FALSE(msg);
+        EXPECT_EQ(statusName(status), "WaitFailed");
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_EQ(errors(services),
+                  std::vector<std::string>{"Unable to wait for datagrams on the receive socket: Invalid argument"});
+        EXPECT_TRUE(udp->opened());
+        EXPECT_EQ(informations(services).size(), 1u) << "re-opened?";
+        sendDatagram(kOtherText, udp->getLocalPort());
+        EXPECT_TRUE(udp->receive(wake, 60000));
+    });
+}
+
+// Whether this process may pass the system's cap on receive buffers: the kernel's own answer.
+bool mayForceReceiveBuffer()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int bytes = 4096;
+    const bool may = ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0;
+    ::close(fd);
+    return may;
+}
+
+std::size_t receiveBufferCap()
+{
+    std::ifstream file("/proc/sys/net/core/rmem_max");
+    std::size_t cap = 0;
+    file >> cap;
+    return cap;
+}
+
+// 4 MB asked for; the system keeps twice what it grants, for its own bookkeeping. Less than that
+// is said in an event of its own, after the start-up line.
+TEST_F(TransportInPrivateNetwork, ReceiveBufferSize)
+{
+    constexpr std::size_t asked = 4 * 1024 * 1024;
+    const std::size_t granted = mayForceReceiveBuffer() ? asked : std::min(asked, receiveBufferCap());
+    expectPassesInChild([&] {
+        zav::createEventLog("sondrik", false, services.services());
+        const auto udp = create();
+        ASSERT_TRUE(udp);
+        int kept = 0;
+        socklen_t length = sizeof kept;
+        ASSERT_EQ(::getsockopt(testing_support::ownUdpSocket(udp->getLocalPort()), SOL_SOCKET, SO_RCVBUF, &kept,
+                               &length),
+                  0);
+        EXPECT_EQ(static_cast<std::size_t>(kept), 2 * granted);
+        std::vector<std::string> expected = {"Listening to port 50000 on 0.0.0.0"};
+        if (granted < asked)
+            expected.push_back("Receive buffer of " + std::to_string(granted) + " bytes granted, of 4194304 asked for");
+        EXPECT_EQ(eventTexts(services, platform::kEventInformation), expected);
+    });
+}
+
+struct DropCase {
+    std::string description;
+    int bufferBytes; // set on our socket by the test; 0: as the transport asked
+    bool drops;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class Drops : public TransportInPrivateNetwork, public ::testing::WithParamInterface<DropCase> {};
+
+// A burst that nobody reads meanwhile: with a buffer made small on purpose the system drops what
+// does not fit, and the transport's count says how many, also after the socket was replaced.
+TEST_P(Drops, TheTransportCountsTheDatagramsTheSystemDropped)
+{
+    const DropCase& c = GetParam();
+    const auto udp = create();
+    ASSERT_TRUE(udp);
+    const int fd = testing_support::ownUdpSocket(udp->getLocalPort());
+    ASSERT_GE(fd, 0);
+    if (c.bufferBytes != 0) {
+        ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &c.bufferBytes, sizeof c.bufferBytes), 0);
+    }
+    constexpr int sent = 100; // fits in the system's default buffer too, where we may not have 4 MB
+    for (int n = 1; n <= sent; ++n)
+        sendDatagram(appMessage(n), udp->getLocalPort());
+
+    std::uint64_t received = 0;
+    while (udp->receive(-1, 0))
+        ++received;
+    EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::TimedOut);
+    const std::uint64_t dropped = udp->droppedDatagrams();
+    EXPECT_EQ(received + dropped, static_cast<std::uint64_t>(sent));
+    EXPECT_EQ(dropped != 0, c.drops) << dropped << " dropped";
+
+    // A socket that fails is replaced; what its predecessor dropped still counts.
+    ASSERT_TRUE(testing_support::failOwnUdpSocket(udp->getLocalPort()));
+    EXPECT_FALSE(udp->receive(-1, 5000));
+    EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::ReadFailed);
+    ASSERT_TRUE(udp->opened());
+    EXPECT_EQ(udp->droppedDatagrams(), dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, Drops,
+                         ::testing::Values(DropCase{"the buffer as asked for", 0, false},
+                                           DropCase{"the smallest buffer the system allows", 1, true}),
+                         nameOf<DropCase>);
+
 TEST_F(TransportInPrivateNetwork, AReopenAdvertisesThisPCsAddressAsItIsThen)
 {
     const auto hub = startHub();
@@ -568,7 +813,7 @@ TEST_F(TransportInPrivateNetwork, AReopenAdvertisesThisPCsAddressAsItIsThen)
     EXPECT_EQ(udp->getSettings().remoteIp, "127.0.0.1");
 
     services.hostAddresses.set({ipv4("127.0.0.7")});
-    sendDatagram(messageOfSize(2048), udp->getLocalPort()); // a read failure: re-opens
+    ASSERT_TRUE(testing_support::failOwnUdpSocket(udp->getLocalPort())); // a read failure: re-opens
     EXPECT_FALSE(udp->receive(-1, 60000));
     EXPECT_EQ(udp->lastReceiveStatus(), ReceiveStatus::ReadFailed);
 
@@ -646,7 +891,7 @@ TEST_F(TransportInPrivateNetwork, CancelEndsTheOpenPausesAtOnce)
 }
 
 // The ListenOn address goes away while the transport is open (an adapter unplugged): the re-open
-// after a read failure cannot bind it and gives up (at once: the run is cancelled meanwhile).
+// after the socket failed cannot bind it and gives up (at once: the run is cancelled meanwhile).
 TEST_F(TransportInPrivateNetwork, AReopenThatGivesUpLeavesItClosedAndSaysSo)
 {
     ASSERT_EQ(ip({"address", "add", "10.5.5.5/32", "dev", "lo"}), 0);
@@ -655,7 +900,7 @@ TEST_F(TransportInPrivateNetwork, AReopenThatGivesUpLeavesItClosedAndSaysSo)
         zav::createEventLog("sondrik", false, services.services());
         const auto udp = create();
         ASSERT_TRUE(udp);
-        sendDatagram(messageOfSize(2048), udp->getLocalPort(), "10.5.5.5", "10.5.5.5");
+        ASSERT_TRUE(testing_support::failOwnUdpSocket(udp->getLocalPort()));
         ASSERT_EQ(ip({"address", "del", "10.5.5.5/32", "dev", "lo"}), 0);
         services.cancel.raise();
 

@@ -8,6 +8,7 @@
 #include "report/ReportEntry.h"
 
 #include "CaseName.h"
+#include "OwnSockets.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
@@ -18,12 +19,20 @@
 
 #include <atomic>
 #include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -48,53 +57,95 @@ inline double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Leaves this process no new descriptor to open from the moment `peer` prints a line that starts with
-// `cue`: a transport that re-opens then cannot create its sockets, and gives up. The limit is back
-// when the object goes. The watching thread ends only after that: the sanitizers' type checks at
-// its end need a descriptor of their own.
+// From the moment `peer` prints a line that starts with `cue`, our receive socket on `port` fails (it
+// is shut down for reading: it takes no datagram any more and polls readable for ever) and this
+// process may open no new descriptor: the transport re-opens and cannot create its sockets, and
+// gives up. The limit is back when the object goes. The watching thread ends only after that: the
+// sanitizers' type checks at its end need a descriptor of their own.
 //
 // The sanitizers check the first call of each kind with a pipe of their own, which finds no
 // descriptor below the limit and reads as a bad object. The transport's re-open pause, told to the
 // run's `progress`, may come first after the cue; so it is told here once before.
-class NoSocketsAfterCue {
+class SocketFailsAfterCue {
 public:
-    NoSocketsAfterCue(testing_support::ChildProgram& peer, std::string cue, platform::RunProgress& progress)
+    SocketFailsAfterCue(testing_support::ChildProgram& peer, std::string cue, std::uint16_t port,
+                        platform::RunProgress& progress)
     {
         { const platform::ReportedWait warmUp(progress, platform::WaitKind::Retry, std::chrono::milliseconds(0)); }
         ::getrlimit(RLIMIT_NOFILE, &saved_);
-        watcher_ = std::thread([this, &peer, cue] {
+        watcher_ = std::thread([this, &peer, cue, port] {
             using namespace std::chrono_literals;
             while (const std::optional<std::string> line = peer.readLine(30s)) {
                 if (line->starts_with(cue)) {
+                    // Found while a descriptor is to be had for the look-up.
+                    const int socket = testing_support::ownUdpSocket(port);
                     // Standard input, output and error hold 0 to 2, so nothing new fits under 3,
                     // while a poll on one or two descriptors, as waits make, still may.
                     const rlimit none{3, saved_.rlim_max};
                     lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+                    // An unconnected socket says ENOTCONN, and shuts down all the same.
+                    failed_ = socket >= 0 && (::shutdown(socket, SHUT_RD) == 0 || errno == ENOTCONN);
                     break;
                 }
             }
             restored_.wait(false); // a plain futex: nothing here may need a descriptor
         });
     }
-    ~NoSocketsAfterCue()
+    ~SocketFailsAfterCue()
     {
         ::setrlimit(RLIMIT_NOFILE, &saved_);
         restored_ = true;
         restored_.notify_one();
         watcher_.join();
     }
-    NoSocketsAfterCue(const NoSocketsAfterCue&) = delete;
-    NoSocketsAfterCue& operator=(const NoSocketsAfterCue&) = delete;
+    SocketFailsAfterCue(const SocketFailsAfterCue&) = delete;
+    SocketFailsAfterCue& operator=(const SocketFailsAfterCue&) = delete;
 
-    // Whether the cue came and the limit went down.
-    bool lowered() const { return lowered_; }
+    // Whether the cue came, the limit went down and the socket failed.
+    bool happened() const { return lowered_ && failed_; }
 
 private:
     rlimit saved_{};
     std::atomic<bool> lowered_ = false;
+    std::atomic<bool> failed_ = false;
     std::atomic<bool> restored_ = false;
     std::thread watcher_;
 };
+
+// Runs `body` in a forked child, as expectPassesInChild does, and holds that child still (SIGSTOP)
+// from the moment `peer` prints a line starting with `stopCue` until it prints one starting with
+// `continueCue` (SIGCONT): what the network sends meanwhile queues up in the child's sockets.
+inline void expectPassesHeldStill(const std::function<void()>& body, testing_support::ChildProgram& peer,
+                                  std::string_view stopCue, std::string_view continueCue)
+{
+    using namespace std::chrono_literals;
+    std::fflush(nullptr); // or the child would print the parent's buffered output again
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) {
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const auto waitFor = [&](std::string_view cue) {
+        while (const std::optional<std::string> line = peer.readLine(30s))
+            if (line->starts_with(cue))
+                return true;
+        return false;
+    };
+    int status = 0;
+    bool held = false;
+    if (waitFor(stopCue) && ::kill(child, SIGSTOP) == 0 && ::waitpid(child, &status, WUNTRACED) == child &&
+        WIFSTOPPED(status)) {
+        held = true;
+        EXPECT_TRUE(waitFor(continueCue)) << "no " << continueCue;
+    }
+    ::kill(child, SIGCONT);
+    EXPECT_TRUE(held) << "the child was not held still at " << stopCue;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the part run in a child process failed (its failures are printed above)";
+}
 
 class ZavNetwork : public ::testing::Test {
 protected:

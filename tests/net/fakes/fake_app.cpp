@@ -20,6 +20,8 @@
 //   version=TEXT       the version item of its messages (default 1.0.0)
 //   interval=N         the interval item of its messages (default 5)
 //   no-announce        no heartbeat at start
+//   sources=N          answers as N applications at once: each reply step is sent N times, from
+//                      its source with 1 to N appended (acme-lamp.one1 ... acme-lamp.oneN)
 //
 // Steps, the script run in order for every datagram it answers (none: it never answers):
 //   reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=ADDRESS]...
@@ -81,6 +83,7 @@ struct Options {
     std::string version = "1.0.0";
     std::string interval = "5";
     bool announce = true;
+    int sources = 0; // 0: answers as itself alone
     std::vector<Step> script;
 };
 
@@ -159,6 +162,8 @@ bool parseArguments(int argc, char** argv, Options& options)
             options.interval = std::string(value("interval="));
         } else if (argument == "no-announce") {
             options.announce = false;
+        } else if (argument.starts_with("sources=") && fake::portOf(value("sources="))) {
+            options.sources = *fake::portOf(value("sources="));
         } else if (argument.starts_with("reply=")) {
             if (!parseReply(value("reply="), step))
                 return false;
@@ -267,7 +272,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr, "usage: fake_app [source=A] [bind=A] [port=N] [remote-ip=A] [hub=A[:N]] [direct] "
-                             "[on=SCHEMA] [version=V] [interval=N] [no-announce] "
+                             "[on=SCHEMA] [version=V] [interval=N] [no-announce] [sources=N] "
                              "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | oversize | echo | forward=A:N | pause=MS]...\n");
         return 2;
     }
@@ -333,12 +338,15 @@ int main(int argc, char** argv)
                 break;
             }
             switch (step.kind) {
-            case Step::Kind::Reply:
-                sendTo(fd,
-                       messageText(step.source.empty() ? options.source : step.source, step.schema,
-                                   itemsFor(options, port, step)),
-                       *to);
+            case Step::Kind::Reply: {
+                const std::string from = step.source.empty() ? options.source : step.source;
+                const auto items = itemsFor(options, port, step);
+                if (options.sources == 0)
+                    sendTo(fd, messageText(from, step.schema, items), *to);
+                for (int n = 1; n <= options.sources; ++n)
+                    sendTo(fd, messageText(from + std::to_string(n), step.schema, items), *to);
                 break;
+            }
             case Step::Kind::Junk:
                 sendTo(fd, "this is not a Zav message\n", *to);
                 break;

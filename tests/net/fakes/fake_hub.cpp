@@ -2,9 +2,10 @@
 // datagram it receives on to every address and port that a heartbeat has announced, the announcing
 // heartbeat included, so that a transport's own heartbeat comes back to it as through a real hub.
 //
-//   fake_hub [port=N] [bind=ADDRESS] [quiet]
+//   fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [quiet]
 //
-// Defaults: port 3865 on 0.0.0.0. Prints "ready" once bound, then for every datagram a line
+// Defaults: port 3865 on 0.0.0.0, the system's receive buffer (buffer= asks for another, so that a
+// burst of a thousand answers reaches the hub whole). Prints "ready" once bound, then for every datagram a line
 // "datagram SENDER:PORT HEX" with its bytes in hex, unless quiet. A heartbeat is a datagram with a
 // schema line "hbeat.app" or "config.app" and the lines "port=" and "remote-ip=".
 #include "FakeWire.h"
@@ -20,22 +21,28 @@ int main(int argc, char** argv)
     std::uint16_t port = 3865;
     std::string bindAddress = "0.0.0.0";
     bool quiet = false;
+    int bufferBytes = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("port=") && fake::portOf(argument.substr(5))) {
             port = *fake::portOf(argument.substr(5));
         } else if (argument.starts_with("bind=")) {
             bindAddress = std::string(argument.substr(5));
+        } else if (argument.starts_with("buffer=") && argument.size() > 7 &&
+                   argument.find_first_not_of("0123456789", 7) == std::string_view::npos) {
+            bufferBytes = std::atoi(argv[i] + 7);
         } else if (argument == "quiet") {
             quiet = true;
         } else {
-            std::fprintf(stderr, "usage: fake_hub [port=N] [bind=ADDRESS] [quiet]\n");
+            std::fprintf(stderr, "usage: fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [quiet]\n");
             return 2;
         }
     }
     const int fd = fake::boundSocket(bindAddress, port, "fake_hub");
     if (fd < 0)
         return 1;
+    if (bufferBytes > 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     std::puts("ready");
     std::fflush(stdout);
 

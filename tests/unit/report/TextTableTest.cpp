@@ -120,6 +120,9 @@ const TypedText kTexts[] = {
     // The same, when the program runs as root: no process of this PC holds the port.
     {192, "No process of this PC could be found holding this port.  It may be held by the system itself (a network "
          "tunnel, for example), by a program in a container of its own, or by a program that has just ended."},
+    // The scan, when the system dropped answers that came faster than it read them; the count follows.
+    {193, "The system dropped Zav messages that arrived faster than this test could read them, so some applications "
+         "that answered may not be listed.  Run the scan again.  Messages dropped: "},
 };
 
 const TypedText* typedText(int number)
