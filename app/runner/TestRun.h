@@ -26,6 +26,7 @@ enum class RunOutcome {
 struct RunResult {
     RunOutcome outcome = RunOutcome::ReportWritten;
     bool stopped = false;     // a test asked to stop the run
+    std::size_t stoppedBy = 0; // when stopped: the place in the list of the test that stopped it
     bool writeFailed = false; // the file was created but a write to it failed
 };
 
