@@ -63,26 +63,29 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://updates.example.org/sondrik/")
 
 set(CPACK_DEBIAN_SONDRIK_PACKAGE_NAME sondrik)
-set(CPACK_COMPONENT_SONDRIK_DESCRIPTION
+# Each package's description starts with its own synopsis line. CPack would put the project's
+# summary before it unless the summary is CPack's default, which it leaves out.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_SONDRIK_DESCRIPTION
     "diagnostics for Zav home-automation networks
- sondrik checks whether a PC is set up right for a Zav home-automation network
- and tells what to fix: the network settings, the hub that relays the messages,
- the firewall, and the applications that answer on the network.
- .
- This package holds the terminal program (sondrik --run), with text or JSON
- output, and the port lister it uses. The desktop program is in
- sondrik-desktop.")
+sondrik checks whether a PC is set up right for a Zav home-automation network
+and tells what to fix: the network settings, the hub that relays the messages,
+the firewall, and the applications that answer on the network.
+.
+This package holds the terminal program (sondrik --run), with text or JSON
+output, and the port lister it uses. The desktop program is in
+sondrik-desktop.")
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME sondrik-desktop)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "sondrik (= ${SONDRIK_PACKAGE_VERSION})")
-set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
+set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "diagnostics for Zav home-automation networks - desktop program
- sondrik checks whether a PC is set up right for a Zav home-automation network
- and tells what to fix: the network settings, the hub that relays the messages,
- the firewall, and the applications that answer on the network.
- .
- This package holds the desktop program: a dialog to choose the tests and a
- window with the report. Running sondrik without arguments starts it.")
+sondrik checks whether a PC is set up right for a Zav home-automation network
+and tells what to fix: the network settings, the hub that relays the messages,
+the firewall, and the applications that answer on the network.
+.
+This package holds the desktop program: a dialog to choose the tests and a
+window with the report. Running sondrik without arguments starts it.")
 
 include(CPack)
