@@ -24,8 +24,8 @@ if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" >"$wor
   echo "FAIL: cpack could not build the packages" >&2
   exit 1
 fi
-terminal_deb=$(ls "$work"/packages/sondrik_*.deb 2>/dev/null | head -1)
-desktop_deb=$(ls "$work"/packages/sondrik-desktop_*.deb 2>/dev/null | head -1)
+terminal_deb=$(ls "$work"/packages/sondrik_*.deb 2>/dev/null | head -1 || true)
+desktop_deb=$(ls "$work"/packages/sondrik-desktop_*.deb 2>/dev/null | head -1 || true)
 [[ -f "$terminal_deb" ]] || { echo "FAIL: no sondrik package was built" >&2; exit 1; }
 debs=("$terminal_deb")
 [[ -f "$desktop_deb" ]] && debs+=("$desktop_deb")
@@ -67,7 +67,7 @@ sed 's/^/lintian: /' "$work/lintian.log"
 
 # The throwaway root: the shared libraries of the terminal package's programs, and dpkg's database.
 root=$work/root
-mkdir -p "$root"/var/lib/dpkg/{info,updates,triggers} "$root"/tmp "$root"/etc
+mkdir -p "$root"/var/lib/dpkg/{info,updates,triggers} "$root"/tmp "$root"/etc "$root"/proc
 touch "$root"/var/lib/dpkg/{status,available}
 dpkg-deb -x "$terminal_deb" "$work/extracted"
 for program in "$work"/extracted/usr/bin/sondrik "$work"/extracted/usr/libexec/sondrik/portlist; do
@@ -84,10 +84,12 @@ if ! dpkg_root -i "${debs[@]}" >"$work/install.log" 2>&1; then
   fail "the packages do not install"
 fi
 
-# Inside the root, in a network namespace of its own: the version, and a run without tests.
+# Inside the root, in a network namespace of its own, with a /proc of its own (the program finds
+# its port lister through it, and a sanitizer build reads its options there): the version, and a
+# run without tests.
 in_root() {
   env -i PATH=/usr/bin:/bin ZAV_REGISTRY=/tmp/registry.reg ASAN_OPTIONS=detect_leaks=0 \
-    "${as_root[@]}" unshare --net --root="$root" --wd=/tmp "$@"
+    "${as_root[@]}" unshare --net --mount --pid --fork --mount-proc=/proc --root="$root" --wd=/tmp "$@"
 }
 version=$(in_root /usr/bin/sondrik --version 2>&1) || fail "sondrik --version fails in the root: $version"
 [[ "$version" == "sondrik "* ]] || fail "sondrik --version says '$version'"
