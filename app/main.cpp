@@ -1,15 +1,15 @@
 // sondrik: diagnostics for a PC on a Zav home-automation network.
-// Without arguments it opens the test-selection dialog; `--run` runs the tests in the terminal.
+// `--run` runs the tests in the terminal; without arguments it starts the desktop program,
+// sondrik-desktop, which opens the test-selection dialog. This program links no toolkit.
 #include "app/runner/TestCatalog.h"
+#include "app/terminal/ColourChoice.h"
 #include "app/terminal/CommandLine.h"
+#include "app/terminal/DesktopLauncher.h"
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
 #include "platform/StartupError.h"
 #include "platform/posix/PosixServices.h"
 #include "zav/EventLog.h"
-#if SONDRIK_DESKTOP
-#include "app/desktop/DesktopProgram.h"
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +38,13 @@ std::size_t columnsOf(int descriptor)
     return 0;
 }
 
-TerminalOutput terminalOutput()
+TerminalOutput terminalOutput(CommandLine::Colour colour)
 {
     TerminalOutput output{std::cout, std::cerr};
-    if (::isatty(STDOUT_FILENO) == 1) {
-        output.colour = std::getenv("NO_COLOR") == nullptr && !isDumbTerminal();
+    const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    output.colour = colourWanted(colour, outputIsTerminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
+    if (outputIsTerminal)
         output.width = columnsOf(STDOUT_FILENO);
-    }
     // The progress line is drawn over with terminal controls that a dumb terminal lacks.
     if (::isatty(STDERR_FILENO) == 1 && !isDumbTerminal()) {
         output.progress = true;
@@ -74,12 +74,7 @@ int run(int argc, char** argv)
         std::cerr << "sondrik: " << commandLine.error << "\nTry 'sondrik --help'.\n";
         return kExitUsage;
     case CommandLine::Mode::Desktop:
-#if SONDRIK_DESKTOP
-        return runDesktop(argc, argv, services, std::cerr);
-#else
-        std::cerr << "sondrik: this build has no desktop program; 'sondrik --run' runs the tests in the terminal\n";
-        return kExitUsage;
-#endif
+        return startDesktopProgram(argv, std::cerr);
     case CommandLine::Mode::Run:
         break;
     }
@@ -88,7 +83,8 @@ int run(int argc, char** argv)
     // reports to the system log in this mode too.
     zav::createEventLog("sondrik", true, services);
     const InterruptHandler interrupts(services.cancel);
-    return runInTerminal(commandLine, services, terminalOutput());
+    const RunIdentity identity{SONDRIK_VERSION, platform::FileRegistry::pathFromEnvironment()};
+    return runInTerminal(commandLine, services, terminalOutput(commandLine.colour), identity);
 }
 
 } // namespace

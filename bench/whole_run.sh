@@ -2,12 +2,14 @@
 # How long a whole `sondrik --run` takes (settings, hub, firewall, application scan) on a simulated
 # LAN (scripts/lan.sh): the fake hub on the program's PC, three fake applications on three others.
 # The scan must wait until 5 s pass without a reply, so the program's own cost is the wall time
-# minus those 5 s. Goal: a median of at most 50 ms.
+# minus those 5 s. Goal: a median of at most 30 ms.
 #
 #   bench/whole_run.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR is a release tree with the tests built (default build/release;
-# `cmake --build build/release --target sondrik portlist fake_hub fake_app` builds what is needed);
+# `cmake --build build/release --target sondrik portlist fake_hub fake_app` builds what is needed).
+# The programs measured are those a user has: the tree is installed (cmake --install) into
+# BUILD_DIR/bench-install first, and the installed sondrik and port lister are run;
 # RUNS of each kind (default 9). To show where the time goes it also times, in the same rounds:
 # the program doing no test at all (start, event source registration, report file), each test run
 # alone, and the port lister alone as the hub test starts it. The applications answer at once, so
@@ -21,13 +23,14 @@ cd "$(dirname "$self")/.."
 source scripts/lan.sh
 
 build=$(realpath -m "${1:-build/release}")
+installed=$build/bench-install
 runs=${2:-9}
 wait_ms=5000
 
 # On PC 1: RUNS rounds of every kind, interleaved; one line "KIND WALL_MS CPU_MS" per run, CPU
 # being user and system time of the program and of the port lister it waits for.
 measure() {
-  local sondrik=$build/bin/sondrik lister=$build/libexec/sondrik/portlist
+  local sondrik=$installed/bin/sondrik lister=$installed/libexec/sondrik/portlist
   local -a kinds=(none settings hub firewall apps all portlist)
   local round kind status times
   local TIMEFORMAT='%3R %3U %3S'
@@ -68,12 +71,18 @@ if ! lan_inside; then
   for program in bin/sondrik libexec/sondrik/portlist tests/net/fake_hub tests/net/fake_app; do
     [[ -x "$build/$program" ]] || lan_die "$build/$program is missing: build $build first"
   done
+  rm -rf "$installed"
+  cmake --install "$build" --prefix "$installed" >/dev/null
   lan_enter "$self" "$@"
 fi
 
 trap lan_down EXIT
-mount -t tmpfs -o mode=0755 bench /tmp
-work=/tmp
+# Scratch files on a tmpfs that only this mount namespace sees, on a folder of the build tree
+# rather than over /tmp, which may hold the checkout.
+work=$build/bench-scratch
+mkdir -p "$work"
+mount -t tmpfs -o mode=0755 bench "$work"
+
 lan_write_usual_store "$work/registry.reg"
 cp "$build/tests/net/fake_hub" "$work/zavhub"
 
@@ -90,7 +99,7 @@ done
 # The hub's log would grow with every run; from here on it only needs to relay.
 : > "$work/hub.out"
 
-echo "sondrik --run on a simulated LAN: a hub and the program on PC 1, three applications on PCs 2 to 4;" \
+echo "The installed sondrik (in $installed) --run on a simulated LAN: a hub and the program on PC 1, three applications on PCs 2 to 4;" \
      "$runs runs of each kind, interleaved (this takes about $((runs * 2 * 6 / 60 + 1)) minutes)" >&2
 lan_on 1 env SONDRIK_BENCH_MEASURE=1 SONDRIK_BENCH_WORK="$work" ZAV_REGISTRY="$work/registry.reg" \
   bash "$self" "$build" "$runs" > "$work/times"

@@ -56,6 +56,7 @@ zavTestApps::~zavTestApps() = default;
 
 bool zavTestApps::run()
 {
+    applications_.clear();
     if (!isSelected())
         return false;
     addEntry(Kind::Heading, text::kScanHeading, false);
@@ -129,4 +130,7 @@ void zavTestApps::reportApplication(const zav::zavMsg& answer)
         if (!value.empty())
             addEntryWithText(Kind::Info, item.textNumber, value, false);
     }
+    applications_.push_back({answer.getSource(), deviceNameOf(answer.getSource()), answer.getValue("remote-ip", 0),
+                             answer.getValue("port", 0), answer.getValue("interval", 0),
+                             answer.getValue("version", 0)});
 }

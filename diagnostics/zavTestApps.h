@@ -33,6 +33,19 @@ std::string deviceNameOf(std::string_view source);
 // basic, from any source but ours (the hub passes our own heartbeat back to us too).
 bool isApplicationAnswer(const zav::zavMsg& msg);
 
+// One application that answered, with what its answer told; each value as it was sent, empty when
+// the answer left it out.
+struct FoundApplication {
+    std::string source;
+    std::string device; // deviceNameOf(source)
+    std::string address;
+    std::string port;
+    std::string interval;
+    std::string version;
+
+    friend bool operator==(const FoundApplication&, const FoundApplication&) = default;
+};
+
 class zavTestApps : public zavTest {
 public:
     zavTestApps(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits = scanWaitLimits);
@@ -42,6 +55,10 @@ public:
     // reports), or the run was cancelled.
     bool run() override;
 
+    // The applications of the last run, in the order of the report: the same findings as records,
+    // for readers that are programs (`sondrik --run --json`).
+    const std::vector<FoundApplication>& applications() const { return applications_; }
+
 private:
     void reportApplications(const std::vector<zav::Ref<zav::zavMsg>>& responders);
     void reportApplication(const zav::zavMsg& answer);
@@ -49,4 +66,5 @@ private:
 
     const platform::Services& services_;
     WaitLimits limits_;
+    std::vector<FoundApplication> applications_;
 };

@@ -19,6 +19,9 @@ struct ReportEntry {
     std::string text;       // what the reader sees; for a Link, the text of the link
     std::string link;       // the target of a Link; empty for every other kind
     bool lineBreak = false; // a line break inside the block, before the text
+    // The number of the loaded text the entry starts with, for readers that match findings by
+    // number rather than by wording (`sondrik --run --json`); 0 for an entry made without one.
+    int textNumber = 0;
 
     friend bool operator==(const ReportEntry&, const ReportEntry&) = default;
 };

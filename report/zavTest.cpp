@@ -19,17 +19,17 @@ bool zavTest::isSelected() const
 
 void zavTest::addEntry(ReportEntryKind kind, int textNumber, bool lineBreak)
 {
-    entries_.push_back({kind, loadText(textNumber), {}, lineBreak});
+    entries_.push_back({kind, loadText(textNumber), {}, lineBreak, textNumber});
 }
 
 void zavTest::addEntryWithText(ReportEntryKind kind, int textNumber, std::string_view addedText, bool lineBreak)
 {
-    entries_.push_back({kind, loadText(textNumber) + std::string(addedText), {}, lineBreak});
+    entries_.push_back({kind, loadText(textNumber) + std::string(addedText), {}, lineBreak, textNumber});
 }
 
 void zavTest::addLink(int textNumber, std::string_view linkTarget, bool lineBreak)
 {
-    entries_.push_back({ReportEntryKind::Link, loadText(textNumber), std::string(linkTarget), lineBreak});
+    entries_.push_back({ReportEntryKind::Link, loadText(textNumber), std::string(linkTarget), lineBreak, textNumber});
 }
 
 void zavTest::clearEntries()

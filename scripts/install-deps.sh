@@ -1,21 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running sondrik need; only the missing
-# ones, so a second call costs nothing. Uses sudo when not run as root.
+# Installs the Debian packages that sondrik needs, by group; only the missing ones, so a second call
+# costs nothing. Uses sudo when not run as root.
+#
+#   scripts/install-deps.sh [GROUP...]     # no group: all of them but xvfb
+#
+#   build    building the terminal program and the port lister
+#   desktop  building the desktop program (Qt 6 with Qt WebEngine)
+#   run      running the program cut off from the network (scripts/isolated.sh, scripts/try-it.sh)
+#   test     the test suite, the benchmarks and the fuzz targets' replay
+#   fuzz     the libFuzzer targets (clang)
+#   package  the manual pages, the .deb packages and their checks
+#   xvfb     a real X display, for screenshots (also: --with-xvfb)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config            # the build
-  qt6-base-dev qt6-webengine-dev               # the desktop program
-  libsystemd-dev                               # events to the journal
-  libgtest-dev libgmock-dev libbenchmark-dev   # tests and benchmarks
-  clang libclang-rt-14-dev                     # libFuzzer targets
-  iproute2 util-linux                          # private network namespaces (ip, unshare, setpriv)
-  fonts-liberation                             # Arial in the report renders as Liberation Sans
-  desktop-file-utils                           # checks the desktop entry
+declare -A group=(
+  [build]="cmake ninja-build g++ pkg-config nlohmann-json3-dev libsystemd-dev"
+  [desktop]="qt6-base-dev qt6-webengine-dev fonts-liberation"
+  [run]="iproute2 util-linux"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema desktop-file-utils"
+  [fuzz]="clang libclang-rt-14-dev"
+  [package]="scdoc man-db gzip dpkg-dev lintian appstream"
+  [xvfb]="xvfb xauth"
 )
-if [[ "${1:-}" == "--with-xvfb" ]]; then
-  packages+=(xvfb xauth)                       # a real X display, for screenshots
-fi
+# libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
+# in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry.
+
+chosen=()
+for argument in "$@"; do
+  case $argument in
+    --with-xvfb) chosen+=(build desktop run test fuzz package xvfb) ;;
+    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *)
+      [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
+      chosen+=("$argument")
+      ;;
+  esac
+done
+[[ ${#chosen[@]} -gt 0 ]] || chosen=(build desktop run test fuzz package)
+
+packages=()
+for name in "${chosen[@]}"; do
+  read -ra members <<<"${group[$name]}"
+  packages+=("${members[@]}")
+done
 
 missing=()
 for package in "${packages[@]}"; do

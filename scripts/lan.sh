@@ -112,8 +112,8 @@ lan_add_pc() {
   unshare --net sleep infinity &
   local holder=$!
   # The holder enters its namespace a moment after it starts: wait until it is in one of its own.
-  local tries
-  for ((tries = 0; tries < 500; tries++)); do
+  local deadline=$((${EPOCHREALTIME/./} + 5000000))
+  while ((${EPOCHREALTIME/./} < deadline)); do
     [[ $(readlink "/proc/$holder/ns/net" 2>/dev/null) != "$own" ]] && break
     sleep 0.01
   done
@@ -148,11 +148,13 @@ lan_start() {
 # most SECONDS; fails with what the file holds.
 lan_wait_for_line() {
   local file=$1 pattern=$2 seconds=$3
-  local tries
-  for ((tries = 0; tries < seconds * 100; tries++)); do
+  # A deadline on the clock, not a count of tries: on a busy machine each try takes longer.
+  local deadline=$((${EPOCHREALTIME/./} + seconds * 1000000))
+  while ((${EPOCHREALTIME/./} < deadline)); do
     grep -qxE -- "$pattern" "$file" 2>/dev/null && return 0
     sleep 0.01
   done
+  grep -qxE -- "$pattern" "$file" 2>/dev/null && return 0
   echo "${0##*/}: no line '$pattern' within $seconds s in $file:" >&2
   cat "$file" >&2 2>/dev/null
   return 1

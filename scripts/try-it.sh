@@ -5,8 +5,16 @@
 # tears the LAN down, also on Ctrl+C. Nothing it sends can reach this machine's real network.
 # Needs root, or a kernel that lets ordinary users create user namespaces.
 #
-#   scripts/try-it.sh [SONDRIK_OPTION...]     # e.g. --tests firewall,apps
+#   scripts/try-it.sh [SONDRIK_OPTION...]     # e.g. --tests firewall,apps, or --json
+#   scripts/try-it.sh --help
+#
+# The findings go to standard output, everything the script itself says to standard error, so
+# that `scripts/try-it.sh --json > findings.json` keeps the JSON document apart.
 set -euo pipefail
+if [[ "${1:-}" == "--help" || "${1:-}" == "-h" ]]; then
+  sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//p}' "$0"
+  exit 0
+fi
 # First of all: inside the namespaces this shell is the first process of its PID namespace, which
 # ignores every signal it has no handler for, Ctrl+C included.
 trap 'echo; echo "${0##*/}: interrupted." >&2; exit 130' INT TERM
@@ -18,13 +26,14 @@ build=build/try-it
 
 if ! lan_inside; then
   lan_check
-  scripts/install-deps.sh
+  # The stand-in hub and applications are built with the tests, which need GoogleTest to configure.
+  scripts/install-deps.sh build run test
   # A tree of its own without the desktop program: only the terminal run, the port lister and the
   # stand-in hub and applications are needed.
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=OFF >/dev/null
   fi
-  cmake --build "$build" --target sondrik portlist fake_hub fake_app
+  cmake --build "$build" --target sondrik portlist fake_hub fake_app >&2
   lan_enter "$self" "$@"
 fi
 
@@ -36,9 +45,11 @@ fake_app=$(realpath "$build/tests/net/fake_app")
 report_dir=$(realpath -m "$build/report")
 mkdir -p "$report_dir"
 
-# Scratch files on a tmpfs that only this mount namespace sees: nothing is left behind.
-mount -t tmpfs -o mode=0755 try-it /tmp
-work=/tmp
+# Scratch files on a tmpfs that only this mount namespace sees: nothing is left behind. It is
+# mounted on a folder of the build tree, not over /tmp, which may hold the checkout itself.
+work=$(realpath -m "$build/scratch")
+mkdir -p "$work"
+mount -t tmpfs -o mode=0755 try-it "$work"
 # The hub under a hub's name: the report names the program that holds the hub port.
 cp "$build/tests/net/fake_hub" "$work/zavhub"
 
@@ -51,6 +62,8 @@ applications=(
 )
 lan_up $((1 + ${#applications[@]}))
 
+# What the script says goes to standard error; standard output is sondrik's.
+exec 3>&1 1>&2
 echo "Simulated LAN on $LAN_SUBNET.0/24:"
 echo "  PC 1, $(lan_address 1): a Zav hub, and sondrik"
 lan_start 1 "$work/hub.out" "$work/zavhub"
@@ -71,7 +84,7 @@ echo "Running sondrik --run on PC 1; the application scan listens until 5 s pass
 echo
 
 status=0
-(cd "$report_dir" && ZAV_REGISTRY="$work/registry.reg" lan_on 1 "$sondrik" --run "$@") || status=$?
+(cd "$report_dir" && ZAV_REGISTRY="$work/registry.reg" lan_on 1 "$sondrik" --run "$@" >&3) || status=$?
 echo
 echo "(The report above came from a simulated network; it is kept in $report_dir/zavtest.html.)"
 exit "$status"

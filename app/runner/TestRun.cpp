@@ -40,6 +40,7 @@ RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platfo
             onTestStart(index);
         if (test->run()) {
             result.stopped = true;
+            result.stoppedBy = index;
             break;
         }
     }

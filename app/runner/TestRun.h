@@ -26,7 +26,8 @@ enum class RunOutcome {
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::ReportWritten;
-    bool stopped = false; // a test asked to stop the run
+    bool stopped = false;      // a test asked to stop the run
+    std::size_t stoppedBy = 0; // when stopped: the place in the list of the test that stopped it
 };
 
 // Shown to the user when the report file cannot be created or written (text, caption, and the

@@ -14,9 +14,15 @@ struct CommandLine {
         Version,    // --version
         UsageError, // anything else; `error` says what
     };
+    // --color=WHEN: colour in the findings; auto adds it on a terminal unless NO_COLOR says no.
+    enum class Colour { Auto, Always, Never };
+
     Mode mode = Mode::Desktop;
-    // --tests LIST: the chosen test keys; absent means every test.
+    // --tests LIST, once or more (the lists add up): the chosen test keys; absent means every test.
     std::optional<std::vector<std::string>> tests;
+    bool json = false;  // --json: the findings as one JSON document instead of the text
+    bool quiet = false; // -q: only the errors and the summary line
+    Colour colour = Colour::Auto;
     std::string error;
 };
 

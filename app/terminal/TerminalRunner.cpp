@@ -4,7 +4,10 @@
 #include "app/runner/TestRun.h"
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/FindingsPrinter.h"
+#include "app/terminal/JsonFindings.h"
+#include "app/terminal/RunSummary.h"
 #include "app/terminal/TerminalProgress.h"
+#include "platform/RunSnapshot.h"
 #include "platform/Services.h"
 #include "report/CheckBox.h"
 #include "report/ReportFormat.h"
@@ -37,11 +40,35 @@ std::string reportLocation()
     return (directory / report::kReportFileName).string();
 }
 
+// -q: each test's errors under its heading, nothing else of the findings.
+bool printErrors(std::ostream& out, const zavTest& test, const PrintStyle& style)
+{
+    std::vector<ReportEntry> shown;
+    for (const ReportEntry& entry : test.entries()) {
+        if (entry.kind == ReportEntryKind::Error)
+            shown.push_back(entry);
+    }
+    if (shown.empty())
+        return false;
+    if (test.entries().front().kind == ReportEntryKind::Heading)
+        shown.insert(shown.begin(), test.entries().front());
+    printFindings(out, shown, style);
+    return true;
+}
+
 } // namespace
 
-int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output)
+int runInTerminal(const CommandLine& commandLine, const platform::Services& systemServices, TerminalOutput output,
+                  const RunIdentity& identity)
 {
     const auto catalog = testCatalog();
+    const std::string startTime = rfc3339Now();
+    // Every test of the run sees the same settings and addresses, read once.
+    platform::SnapshotRegistry registry(systemServices.registry);
+    platform::SnapshotHostAddresses hostAddresses(systemServices.hostAddresses);
+    const platform::Services services{systemServices.cancel,  systemServices.launcher, registry,
+                                      systemServices.sockets, hostAddresses,           systemServices.systemLog,
+                                      systemServices.progress};
     // The tests tell their waits to the progress line, when there is one; it outlives them.
     TerminalProgress progress(output.err, output.progressWidth);
     const platform::Services runServices = output.progress ? platform::withProgress(services, progress) : services;
@@ -75,13 +102,32 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& serv
         return kExitCancelled;
     }
 
-    const PrintStyle style{output.colour, output.width};
-    printTitle(output.out, loadText(155), style);
-    for (const auto& test : tests)
-        printFindings(output.out, test->entries(), style);
+    const std::vector<TestOutcome> outcomes = testOutcomes(tests, result);
+    if (commandLine.json) {
+        const RunDescription run{identity.version,
+                                 hostName(),
+                                 startTime,
+                                 identity.settingsStore,
+                                 reportLocation(),
+                                 result.outcome == RunOutcome::ReportWritten};
+        output.out << findingsJson(run, catalog, tests, outcomes) << std::flush;
+    } else {
+        const PrintStyle style{output.colour, output.width};
+        bool printed = !commandLine.quiet;
+        if (commandLine.quiet) {
+            for (const auto& test : tests)
+                printed = printErrors(output.out, *test, style) || printed;
+        } else {
+            printTitle(output.out, loadText(155), style);
+            for (const auto& test : tests)
+                printFindings(output.out, test->entries(), style);
+        }
+        output.out << (printed ? "\n" : "") << summaryLine(catalog, outcomes, countFindings(tests), output.colour) << '\n';
+    }
 
     if (result.outcome == RunOutcome::ReportNotCreated)
         return kExitReportNotWritten; // the error is printed; the previous report is as it was
-    output.out << "\nReport written to " << reportLocation() << '\n';
+    if (!commandLine.json && !commandLine.quiet)
+        output.out << "\nReport written to " << reportLocation() << '\n';
     return result.stopped ? kExitStopped : kExitPassed;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 
 struct CommandLine;
 namespace platform {
@@ -31,4 +32,13 @@ struct TerminalOutput {
     std::size_t progressWidth = 0;
 };
 
-int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output);
+// What the JSON findings tell of the program and where it read its settings.
+struct RunIdentity {
+    std::string version;
+    std::string settingsStore;
+};
+
+// The settings in the registry store and this PC's addresses are read once for the whole run
+// (platform/RunSnapshot.h).
+int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output,
+                  const RunIdentity& identity = {});

@@ -1,8 +1,10 @@
 #include "platform/posix/PosixSystemLog.h"
 
+#if SONDRIK_HAVE_JOURNAL
 // The entries name the program, not the file and line of this code.
 #define SD_JOURNAL_SUPPRESS_LOCATION
 #include <systemd/sd-journal.h>
+#endif
 
 #include <array>
 #include <string>
@@ -45,6 +47,7 @@ std::string joinTexts(std::span<const std::string_view> texts)
     return message;
 }
 
+#if SONDRIK_HAVE_JOURNAL
 class JournalSource final : public EventSource {
 public:
     explicit JournalSource(std::string_view name) : identifier_("SYSLOG_IDENTIFIER=" + std::string(name)) {}
@@ -67,6 +70,7 @@ private:
 
     std::string identifier_;
 };
+#endif
 
 // syslog(3) keeps one identity per process; each report sets ours again, so that a source opened
 // later under another name cannot take it over.
@@ -95,8 +99,10 @@ private:
 
 std::unique_ptr<EventSource> PosixSystemLog::openSource(std::string_view name)
 {
+#if SONDRIK_HAVE_JOURNAL
     if (isSocket(journalSocket))
         return std::make_unique<JournalSource>(name);
+#endif
     if (isSocket(syslogSocket))
         return std::make_unique<SyslogSource>(name);
     return nullptr;

@@ -4,6 +4,7 @@
 // through it and lists every application with the address, port, version and interval it announced.
 #include "app/runner/TestCatalog.h"
 
+#include "FindingsJson.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
 #include "SimulatedLan.h"
@@ -184,6 +185,51 @@ TEST_F(SondrikOnLan, FindsTheHubGetsItsEchoAndListsEveryApplicationWithItsOwnAdd
          at = report.find("ReportSubHeading\">", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, kApplications.size()) << report;
+}
+
+// The same LAN read by a program: the JSON findings fit their schema and hold each application as
+// a record with the values it announced.
+TEST_F(SondrikOnLan, JsonListsEveryApplicationAsARecord)
+{
+    startHubAndApplications();
+    if (HasFatalFailure())
+        return;
+
+    const auto result = lan->run(1, kProgram, {"--run", "--json"},
+                                 ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + (dir / "registry.reg").string()}});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(testing_support::schemaFaults(result.out), "") << result.out;
+    const auto document = testing_support::parsedJson(result.out);
+    ASSERT_TRUE(document.is_object()) << result.out;
+
+    std::vector<std::string> ran;
+    for (const auto& test : document["tests"]) {
+        ran.push_back(test["key"]);
+        EXPECT_EQ(test["stopped_run"], false) << test;
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"settings", "hub", "firewall", "apps"}));
+    EXPECT_EQ(document["not_run"], nlohmann::json::array());
+    EXPECT_EQ(document["stopped"], false);
+    EXPECT_EQ(document["counts"]["errors"], 0);
+
+    // In the order of the answers' arrival, which the LAN does not fix.
+    std::vector<nlohmann::json> records(document["applications"].begin(), document["applications"].end());
+    std::sort(records.begin(), records.end(),
+              [](const nlohmann::json& a, const nlohmann::json& b) { return a["source"] < b["source"]; });
+    std::vector<nlohmann::json> expected;
+    for (const Application& app : kApplications)
+        expected.push_back({{"source", app.source},
+                            {"device", app.device},
+                            {"address", SimulatedLan::address(app.pc)},
+                            {"port", app.port},
+                            {"interval", app.interval},
+                            {"version", app.version}});
+    EXPECT_EQ(records, expected) << result.out;
+    // The scan's entries carry the same, as the report shows it: "Source: " is text 179.
+    std::size_t sources = 0;
+    for (const auto& entry : document["tests"][3]["entries"])
+        sources += entry["text_number"] == 179;
+    EXPECT_EQ(sources, kApplications.size());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // every finding in its block and the tail. Each scenario fixes what the report shows of the run:
 // this PC's addresses (the namespace's network cards; with none up but loopback, 127.0.0.1 stands
 // in), the registry store, the name the hub's program file has, the applications' ports.
+#include "resources/Settings.h"
+
+#include "FindingsJson.h"
 #include "PrivateNetwork.h"
 #include "ZavPeers.h"
 
@@ -82,6 +85,83 @@ TEST_F(WholeReport, ASettingsErrorStopsTheRun)
     const ProgramResult result = runAllTests();
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
     expectReport("settings-error.html");
+}
+
+// The terminal's own output of a run without a hub. With this store the settings test warns twice
+// (static addresses, other senders ignored); the hub test finds no hub, which stops the run.
+class SondrikRun : public ZavNetwork {
+protected:
+    void SetUp() override
+    {
+        ZavNetwork::SetUp();
+        settings({"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"127.0.0.1\"",
+                  "\"ListenToAddresses\"=\"127.0.0.1\""});
+    }
+
+    ProgramResult runSondrik(const std::vector<std::string>& args)
+    {
+        return testing_support::runProgram(kProgram, args,
+                                           ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + store.string()}});
+    }
+};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const std::string kNoHubSummary =
+    "1 error, 2 warnings; Firewall and Scan for Zav Applications not run: stopped by Hub\n";
+
+TEST_F(SondrikRun, WithoutAHubTheSummaryNamesTheTestsThatDidNotRun)
+{
+    const auto result = runSondrik({"--run"});
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, "\n\n" + kNoHubSummary + "\nReport written to ")) << result.out;
+
+    const auto quiet = runSondrik({"--run", "-q"});
+    EXPECT_EQ(quiet.exitStatus, 1) << quiet.err;
+    EXPECT_EQ(quiet.out, "\nHub\n===\n    Error: There is no hub application running on this PC.  A hub is an essential "
+                         "part of all Zav installations.  Please download and install the hub before continuing with "
+                         "these tests.\n\n" +
+                             kNoHubSummary);
+}
+
+TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
+{
+    const auto result = runSondrik({"--run", "--json"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(testing_support::schemaFaults(result.out), "") << result.out;
+    const auto document = testing_support::parsedJson(result.out);
+    ASSERT_TRUE(document.is_object()) << result.out;
+    EXPECT_EQ(document["stopped"], true);
+    EXPECT_EQ(document["counts"], (nlohmann::json{{"errors", 1}, {"warnings", 2}}));
+    EXPECT_EQ(document["settings_store"], store.string());
+    EXPECT_EQ(document["report_file"]["written"], true);
+    EXPECT_TRUE(std::filesystem::exists(dir / "zavtest.html"));
+
+    ASSERT_EQ(document["tests"].size(), 2u) << result.out;
+    const auto& settingsTest = document["tests"][0];
+    EXPECT_EQ(settingsTest["key"], "settings");
+    EXPECT_EQ(settingsTest["stopped_run"], false);
+    EXPECT_EQ(settingsTest["entries"][0],
+              (nlohmann::json{{"kind", "heading"}, {"text_number", 131}, {"text", "Network Settings"}, {"link", ""},
+                              {"line_break", false}}));
+    // The hub test's entries, in order: Heading 162, Link 147, Error 163, Link 164 to the installer.
+    const auto& hubTest = document["tests"][1];
+    EXPECT_EQ(hubTest["key"], "hub");
+    EXPECT_EQ(hubTest["stopped_run"], true);
+    std::vector<std::pair<std::string, int>> hubEntries;
+    for (const auto& entry : hubTest["entries"])
+        hubEntries.emplace_back(entry["kind"], entry["text_number"]);
+    EXPECT_EQ(hubEntries, (std::vector<std::pair<std::string, int>>{
+                              {"heading", 162}, {"link", 147}, {"error", 163}, {"link", 164}}));
+    EXPECT_EQ(hubTest["entries"][3]["link"], settings::hubInstallerAddress);
+
+    EXPECT_EQ(document["not_run"], (nlohmann::json::parse(R"([
+        {"key": "firewall", "name": "Firewall", "reason": "stopped", "stopped_by": "hub"},
+        {"key": "apps", "name": "Scan for Zav Applications", "reason": "stopped", "stopped_by": "hub"}])")));
+    EXPECT_EQ(document["applications"], nlohmann::json::array());
 }
 
 } // namespace

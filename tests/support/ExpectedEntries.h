@@ -14,7 +14,7 @@ inline void PrintTo(const ReportEntry& entry, std::ostream* out)
     static constexpr const char* kinds[] = {"Info", "Warning", "Error", "Heading", "SubHeading", "Link"};
     const auto kind = static_cast<int>(entry.kind);
     *out << (kind >= 0 && kind < 6 ? kinds[kind] : "kind?") << (entry.lineBreak ? " (line break)" : "") << " \""
-         << entry.text << "\"";
+         << entry.text << "\" (text " << entry.textNumber << ")";
     if (!entry.link.empty())
         *out << " -> " << entry.link;
 }
@@ -25,7 +25,7 @@ inline constexpr bool kLineBreak = true;
 
 inline ReportEntry entry(ReportEntryKind kind, int number, std::string_view added = {}, bool lineBreak = false)
 {
-    return {kind, loadText(number) + std::string(added), {}, lineBreak};
+    return {kind, loadText(number) + std::string(added), {}, lineBreak, number};
 }
 inline ReportEntry heading(int number) { return entry(ReportEntryKind::Heading, number); }
 inline ReportEntry subHeading(int number) { return entry(ReportEntryKind::SubHeading, number); }
@@ -43,7 +43,7 @@ inline ReportEntry error(int number, bool lineBreak = false)
 }
 inline ReportEntry link(int number, std::string_view target)
 {
-    return {ReportEntryKind::Link, loadText(number), std::string(target), false};
+    return {ReportEntryKind::Link, loadText(number), std::string(target), false, number};
 }
 
 } // namespace expected

@@ -5,6 +5,7 @@
 
 #include "common/ControlCharacters.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,8 +19,10 @@ constexpr int kExitUsage = 2;
 
 constexpr std::string_view kHelp =
     "Usage: portlist /stab FILE\n"
+    "       portlist --help\n"
     "Writes every open UDP and TCP socket (IPv4 and IPv6) of this machine's network namespace to\n"
-    "FILE, one line per socket, ended by a line feed, with these 20 tab-separated columns:\n"
+    "FILE (standard output when FILE is -), one line per socket, ended by a line feed, with these\n"
+    "20 tab-separated columns:\n"
     "   1  process file name    the file name of the program that holds the socket\n"
     "   2  process id\n"
     "   3  protocol             UDP or TCP\n"
@@ -61,7 +64,9 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (argc != 3 || std::strcmp(argv[1], "/stab") != 0 || argv[2][0] == '\0') {
-        std::fputs("portlist: usage: portlist /stab FILE (portlist --help for more)\n", stderr);
+        std::fputs("portlist: usage: portlist /stab FILE, or portlist /stab - for standard output\n"
+                   "Try 'portlist --help'.\n",
+                   stderr);
         return kExitUsage;
     }
 
@@ -69,6 +74,13 @@ int main(int argc, char** argv)
     if (!portlist::listSockets(list)) {
         std::fputs("portlist: cannot read the socket tables in /proc/net\n", stderr);
         return kExitFailed;
+    }
+    if (std::strcmp(argv[2], "-") == 0) {
+        if (std::fwrite(list.data(), 1, list.size(), stdout) != list.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "portlist: cannot write to standard output: %s\n", std::strerror(errno));
+            return kExitFailed;
+        }
+        return kExitOk;
     }
     if (const int error = portlist::writeListFile(argv[2], list); error != 0) {
         std::fprintf(stderr, "portlist: cannot write %s: %s\n", common::escapeControlCharacters(argv[2]).c_str(),

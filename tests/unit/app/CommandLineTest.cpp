@@ -46,7 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--tests=settings", "--run"}, Mode::Run, Tests{"settings"}, ""},
         ParseCase{{"--run", "--tests", ""}, Mode::Run, Tests{}, ""},
         ParseCase{{"--run", "--tests", " hub , firewall "}, Mode::Run, Tests{"hub", "firewall"}, ""},
-        ParseCase{{"--run", "--tests", "apps,,"}, Mode::Run, Tests{"apps"}, ""},
+        ParseCase{{"--run", "--tests", "hub", "--tests=apps"}, Mode::Run, Tests{"hub", "apps"}, ""},
+        ParseCase{{"--run", "--tests", "", "--tests", "firewall"}, Mode::Run, Tests{"firewall"}, ""},
+        ParseCase{{"--run", "--tests", " "}, Mode::Run, Tests{}, ""},
+        ParseCase{{"--run", "--tests", ","}, Mode::UsageError, std::nullopt, "empty name"},
+        ParseCase{{"--run", "--tests", "apps,,"}, Mode::UsageError, std::nullopt, "empty name"},
+        ParseCase{{"--run", "--tests", "apps,"}, Mode::UsageError, std::nullopt, "empty name"},
+        ParseCase{{"--run", "--tests", "hub", "--tests", ",apps"}, Mode::UsageError, std::nullopt, "empty name"},
+        ParseCase{{"--run", "--tests", "hub, ,apps"}, Mode::UsageError, std::nullopt, "empty name"},
+        ParseCase{{"--json"}, Mode::UsageError, std::nullopt, "--json goes with --run"},
+        ParseCase{{"-q"}, Mode::UsageError, std::nullopt, "-q goes with --run"},
+        ParseCase{{"--color=never"}, Mode::UsageError, std::nullopt, "--color goes with --run"},
+        ParseCase{{"--run", "--color=sometimes"}, Mode::UsageError, std::nullopt, "auto, always or never"},
+        ParseCase{{"--run", "--color="}, Mode::UsageError, std::nullopt, "auto, always or never"},
         ParseCase{{"--help"}, Mode::Help, std::nullopt, ""},
         ParseCase{{"--run", "-h"}, Mode::Help, std::nullopt, ""},
         ParseCase{{"--version"}, Mode::Version, std::nullopt, ""},
@@ -61,6 +73,43 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--run", "--tests", "hub,\x1b]0;x\x07\xc2\x9b" "2J\x9b" "caf\xc3\xa9"}, Mode::UsageError, std::nullopt,
                   "unknown test '\\x1b]0;x\\x07\\xc2\\x9b2J\\x9bcaf\xc3\xa9';"},
         ParseCase{{"--\x9b" "1m"}, Mode::UsageError, std::nullopt, "unknown argument '--\\x9b1m'"}));
+
+struct FlagCase {
+    std::vector<std::string> args;
+    bool json;
+    bool quiet;
+    CommandLine::Colour colour;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os)
+{
+    PrintTo(ParseCase{c.args, Mode::Run, std::nullopt, ""}, os);
+}
+
+class CommandLineFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(CommandLineFlags, GivesTheOutputChoices)
+{
+    const FlagCase& c = GetParam();
+    const CommandLine parsed = parseCommandLine(c.args, kKnown);
+    ASSERT_EQ(parsed.mode, Mode::Run) << parsed.error;
+    EXPECT_EQ(parsed.json, c.json);
+    EXPECT_EQ(parsed.quiet, c.quiet);
+    EXPECT_EQ(parsed.colour, c.colour);
+}
+
+using Colour = CommandLine::Colour;
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFlags,
+                         ::testing::Values(FlagCase{{"--run"}, false, false, Colour::Auto},
+                                           FlagCase{{"--run", "--json"}, true, false, Colour::Auto},
+                                           FlagCase{{"-q", "--run"}, false, true, Colour::Auto},
+                                           FlagCase{{"--run", "--quiet"}, false, true, Colour::Auto},
+                                           FlagCase{{"--run", "--color"}, false, false, Colour::Always},
+                                           FlagCase{{"--run", "--color=always"}, false, false, Colour::Always},
+                                           FlagCase{{"--run", "--color=never"}, false, false, Colour::Never},
+                                           // The last choice counts, as with every other program.
+                                           FlagCase{{"--run", "--color=never", "--color=auto"}, false, false,
+                                                    Colour::Auto}));
 
 TEST(CommandLineUsage, NamesTheTestsThatExist)
 {

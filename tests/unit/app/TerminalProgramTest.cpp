@@ -2,6 +2,7 @@
 #include "report/ReportFormat.h"
 #include "tests/unit/platform/RegistryStoreFiles.h"
 
+#include "FindingsJson.h"
 #include "Program.h"
 #include "TempDir.h"
 
@@ -142,6 +143,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalProgramExit,
                          ::testing::Values(ExitCase{{"--help"}, 0, "Usage: sondrik"},
                                            ExitCase{{"--version"}, 0, "sondrik 0."},
                                            ExitCase{{"--run", "--bogus"}, 2, "unknown argument '--bogus'"},
-                                           ExitCase{{"--run", "--tests", "nosuch"}, 2, "unknown test 'nosuch'"}));
+                                           ExitCase{{"--run", "--tests", "nosuch"}, 2, "unknown test 'nosuch'"},
+                                           ExitCase{{"--run", "--tests", ","}, 2, "empty name"},
+                                           ExitCase{{"--json"}, 2, "--json goes with --run"},
+                                           ExitCase{{"--run", "--color=red"}, 2, "auto, always or never"}));
+
+// The output choices, on a run without tests (no test touches the network).
+struct OutputCase {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string out; // all of standard output, with the report's folder as DIR
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    PrintTo(ExitCase{c.args, 0, ""}, os);
+}
+
+class TerminalProgramOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(TerminalProgramOutput, PrintsTheFindingsTheSummaryAndWhere)
+{
+    TempDir dir;
+    const OutputCase& c = GetParam();
+    ProgramOptions options = inFolder(dir);
+    options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+    const auto result = runProgram(kProgram, c.args, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::string expected = c.out;
+    if (const auto at = expected.find("DIR"); at != std::string::npos)
+        expected.replace(at, 3, dir.path().string());
+    EXPECT_EQ(result.out, expected);
+    EXPECT_TRUE(std::filesystem::exists(dir / "zavtest.html"));
+}
+
+const std::string kNoneRun = "no errors, no warnings; Network Settings, Hub, Firewall and Scan for Zav Applications "
+                             "not run: not selected\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalProgramOutput,
+    ::testing::Values(
+        OutputCase{{"--run", "--tests", ""}, {}, "Zav Diagnostics Report\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"},
+        OutputCase{{"--run", "--tests", "", "-q"}, {}, kNoneRun},
+        // Colour when asked for, whatever NO_COLOR says and wherever the output goes.
+        OutputCase{{"--run", "--tests", "", "--color=always"},
+                   {"NO_COLOR=1"},
+                   "\033[1mZav Diagnostics Report\033[0m\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"},
+        OutputCase{{"--run", "--tests", "", "--color=never"}, {"NO_COLOR="}, "Zav Diagnostics Report\n\n" + kNoneRun +
+                                                                              "\nReport written to DIR/zavtest.html\n"}));
+
+TEST(TerminalProgram, JsonOfARunWithoutTestsFitsTheSchemaAndNamesWhatDidNotRun)
+{
+    TempDir dir;
+    const auto result = runProgram(kProgram, {"--run", "--tests", "", "--json"}, inFolder(dir));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(testing_support::schemaFaults(result.out), "") << result.out;
+    const auto document = testing_support::parsedJson(result.out);
+    ASSERT_TRUE(document.is_object()) << result.out;
+    EXPECT_EQ(document["schema_version"], 1);
+    EXPECT_EQ(document["settings_store"], (dir / "registry.reg").string());
+    EXPECT_EQ(document["report_file"]["path"], (dir / "zavtest.html").string());
+    EXPECT_EQ(document["report_file"]["written"], true);
+    EXPECT_EQ(document["tests"], nlohmann::json::array());
+    EXPECT_EQ(document["applications"], nlohmann::json::array());
+    std::vector<std::string> notRun;
+    for (const auto& test : document["not_run"]) {
+        EXPECT_EQ(test["reason"], "not_selected");
+        notRun.push_back(test["key"]);
+    }
+    EXPECT_EQ(notRun, (std::vector<std::string>{"settings", "hub", "firewall", "apps"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "zavtest.html")) << "the report is written as usual";
+}
+
+// Only the terminal program is installed (the package sondrik without sondrik-desktop): without
+// arguments it says what to install, or what to run instead.
+TEST(TerminalProgram, WithoutTheDesktopProgramSaysSo)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "bin");
+    std::filesystem::copy_file(kProgram, dir / "bin" / "sondrik");
+    const auto result = runProgram(dir / "bin" / "sondrik", {}, inFolder(dir));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "sondrik: the desktop program is not installed (" + (dir / "bin" / "sondrik-desktop").string() +
+                              "; it comes in the package sondrik-desktop); 'sondrik --run' runs the tests in the "
+                              "terminal\n");
+    EXPECT_EQ(result.out, "");
+}
 
 } // namespace

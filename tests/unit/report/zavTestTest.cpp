@@ -28,11 +28,12 @@ TEST(zavTestEntries, AddOperationsAppendInOrder)
     test.addEntryWithText(ReportEntryKind::Info, 174, "10.0.0.7", true);
     test.addEntry(ReportEntryKind::Error, 136, false); // no text of that number: still added, empty
 
+    // Each entry keeps the number of its text, for readers that match findings by number.
     const std::vector<ReportEntry> expected{
-        {ReportEntryKind::Heading, "Firewall", "", false},
-        {ReportEntryKind::Link, "More Info", ".\\firewall.html", false},
-        {ReportEntryKind::Info, "IP address: 10.0.0.7", "", true},
-        {ReportEntryKind::Error, "", "", false},
+        {ReportEntryKind::Heading, "Firewall", "", false, 170},
+        {ReportEntryKind::Link, "More Info", ".\\firewall.html", false, 147},
+        {ReportEntryKind::Info, "IP address: 10.0.0.7", "", true, 174},
+        {ReportEntryKind::Error, "", "", false, 136},
     };
     EXPECT_EQ(test.entries(), expected);
 }

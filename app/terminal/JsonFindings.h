@@ -1,0 +1,36 @@
+// `sondrik --run --json`: the findings of a run as one JSON document, for programs that check many
+// PCs. Its form is docs/findings.schema.json; fields are only ever added to it, so that a reader
+// written for one version reads every later one.
+#pragma once
+
+#include "app/terminal/RunSummary.h"
+
+#include <memory>
+#include <span>
+#include <string>
+
+class zavTest;
+struct TestKind;
+
+// The document's form; raised only if a field changes meaning or goes, which it should not.
+inline constexpr int kFindingsSchemaVersion = 1;
+
+// What the document tells besides the tests.
+struct RunDescription {
+    std::string version;       // the program's
+    std::string host;          // this PC's name
+    std::string time;          // when the run started, RFC 3339
+    std::string settingsStore; // the file the Zav settings were read from
+    std::string reportPath;    // where the report file is
+    bool reportWritten = false;
+};
+
+// The document, indented, ending in a line feed. Bytes that are not UTF-8 (a device may send any)
+// become U+FFFD, so that the document is always valid JSON.
+std::string findingsJson(const RunDescription& run, std::span<const TestKind> kinds,
+                         std::span<const std::unique_ptr<zavTest>> tests, std::span<const TestOutcome> outcomes);
+
+// The current time as RFC 3339 in UTC, to the second: "2026-05-04T09:30:00Z".
+std::string rfc3339Now();
+// This PC's host name; empty when the system does not give one.
+std::string hostName();

@@ -1,0 +1,92 @@
+#include "app/terminal/RunSummary.h"
+
+#include "app/runner/TestCatalog.h"
+#include "app/runner/TestRun.h"
+#include "report/zavTest.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kRed = "\033[1;31m";
+constexpr std::string_view kYellow = "\033[1;33m";
+constexpr std::string_view kReset = "\033[0m";
+
+std::string counted(std::size_t count, std::string_view noun, std::string_view colour, bool useColour)
+{
+    std::string text = count == 0 ? "no " + std::string(noun) + "s"
+                                  : std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+    if (useColour && count > 0)
+        return std::string(colour) + text + std::string(kReset);
+    return text;
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string_view>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<TestOutcome> testOutcomes(std::span<const std::unique_ptr<zavTest>> tests, const RunResult& result)
+{
+    std::vector<TestOutcome> outcomes;
+    for (std::size_t index = 0; index < tests.size(); ++index) {
+        TestOutcome outcome;
+        if (!tests[index]->isSelected())
+            outcome.state = TestOutcome::State::NotSelected;
+        else if (result.stopped && index > result.stoppedBy)
+            outcome = {TestOutcome::State::Stopped, false, result.stoppedBy};
+        else
+            outcome.stoppedRun = result.stopped && index == result.stoppedBy;
+        outcomes.push_back(outcome);
+    }
+    return outcomes;
+}
+
+FindingCounts countFindings(std::span<const std::unique_ptr<zavTest>> tests)
+{
+    FindingCounts counts;
+    for (const auto& test : tests)
+        for (const ReportEntry& entry : test->entries()) {
+            counts.errors += entry.kind == ReportEntryKind::Error;
+            counts.warnings += entry.kind == ReportEntryKind::Warning;
+        }
+    return counts;
+}
+
+std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOutcome> outcomes,
+                        const FindingCounts& counts, bool colour)
+{
+    std::string line = counted(counts.errors, "error", kRed, colour) + ", " +
+                       counted(counts.warnings, "warning", kYellow, colour);
+    std::vector<std::string_view> stopped;
+    std::string_view stopper;
+    std::vector<std::string_view> notSelected;
+    for (std::size_t index = 0; index < outcomes.size() && index < kinds.size(); ++index) {
+        switch (outcomes[index].state) {
+        case TestOutcome::State::Ran:
+            break;
+        case TestOutcome::State::NotSelected:
+            notSelected.push_back(kinds[index].name);
+            break;
+        case TestOutcome::State::Stopped:
+            stopped.push_back(kinds[index].name);
+            if (outcomes[index].stoppedBy < kinds.size())
+                stopper = kinds[outcomes[index].stoppedBy].name;
+            break;
+        }
+    }
+    if (!stopped.empty())
+        line += "; " + listed(stopped) + " not run: stopped by " + std::string(stopper);
+    if (!notSelected.empty())
+        line += "; " + listed(notSelected) + " not run: not selected";
+    return line;
+}

@@ -1,0 +1,58 @@
+#include "platform/RunSnapshot.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+std::string folded(std::string_view path)
+{
+    std::string out(path);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return out;
+}
+
+// A key handed out from a snapshot: it reads what the first open read.
+class SnapshotKey final : public RegistryKey {
+public:
+    explicit SnapshotKey(std::shared_ptr<const RegistryKey> key) : key_(std::move(key)) {}
+
+    ValueQuery queryValueSize(std::string_view name) const override { return key_->queryValueSize(name); }
+    ValueQuery queryValue(std::string_view name, std::span<std::uint8_t> buffer) const override
+    {
+        return key_->queryValue(name, buffer);
+    }
+
+private:
+    std::shared_ptr<const RegistryKey> key_;
+};
+
+} // namespace
+
+OpenedKey SnapshotRegistry::openKey(std::string_view subKey, std::uint32_t access)
+{
+    const std::lock_guard lock(mutex_);
+    // One view of the registry: the 32-bit flag reads the same keys.
+    const std::string path = folded(subKey);
+    auto found = keys_.find(path);
+    if (found == keys_.end()) {
+        OpenedKey opened = store_.openKey(subKey, access);
+        found = keys_.emplace(path, Snapshot{std::shared_ptr<const RegistryKey>(std::move(opened.key)), opened.error})
+                    .first;
+    }
+    if (!found->second.key)
+        return {nullptr, found->second.error};
+    return {std::make_unique<SnapshotKey>(found->second.key), found->second.error};
+}
+
+std::vector<std::uint32_t> SnapshotHostAddresses::lookup() const
+{
+    const std::lock_guard lock(mutex_);
+    if (!addresses_)
+        addresses_ = system_.lookup();
+    return *addresses_;
+}
+
+} // namespace platform
