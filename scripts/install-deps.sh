@@ -12,6 +12,7 @@ packages=(
   iproute2 util-linux                          # private network namespaces (ip, unshare, setpriv)
   fonts-liberation                             # Arial in the report renders as Liberation Sans
   desktop-file-utils                           # checks the desktop entry
+  libxml2-utils w3c-sgml-lib                   # validates the help pages (xmllint, the XHTML DTDs)
 )
 if [[ "${1:-}" == "--with-xvfb" ]]; then
   packages+=(xvfb xauth)                       # a real X display, for screenshots
