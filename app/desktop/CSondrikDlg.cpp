@@ -57,9 +57,10 @@ private:
 
 } // namespace
 
-CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog, QWidget* parent)
+CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog, QWidget* parent,
+                         std::string helpPages)
     : QDialog(parent, kFrame), services_(platform::withProgress(services, progress_)),
-      ui_(std::make_unique<Ui::SondrikDlg>())
+      ui_(std::make_unique<Ui::SondrikDlg>()), helpPages_(std::move(helpPages))
 {
     initialise(catalog);
 }
@@ -160,7 +161,7 @@ void CSondrikDlg::runTests()
     }
     if (result.outcome != RunOutcome::ReportWritten)
         return;
-    CReportDialog report(this);
+    CReportDialog report(this, helpPages_);
     report.exec();
 }
 
