@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -72,10 +73,24 @@ CBrowser::CBrowser(QWidget* parent) : QWidget(parent), view_(new QWebEngineView(
 
 CBrowser::~CBrowser() = default;
 
+void CBrowser::start()
+{
+    view_->load(QUrl(QStringLiteral("about:blank")));
+}
+
 void CBrowser::Navigate(const std::string& path)
 {
     document_ = path;
-    view_->load(fileUrl(document_));
+    const QUrl url = fileUrl(document_);
+    // Back from the document leads nowhere, not to the empty page before it.
+    connect(
+        view_->page(), &QWebEnginePage::loadFinished, this,
+        [this, url] {
+            if (view_->url() == url)
+                view_->history()->clear();
+        },
+        Qt::SingleShotConnection);
+    view_->load(url);
 }
 
 void CBrowser::setHelpPages(std::filesystem::path folder)

@@ -23,6 +23,10 @@ public:
     explicit CBrowser(QWidget* parent = nullptr);
     ~CBrowser() override;
 
+    // Shows an empty page, which starts the web engine and the process that draws pages: whatever
+    // comes first otherwise waits for both. What Navigate shows then replaces it in the history.
+    void start();
+
     // Shows the local file at `path` (its bytes as the system names it); the outcome of the load is
     // not examined.
     void Navigate(const std::string& path);

@@ -55,9 +55,14 @@ CReportDialog::CReportDialog(QWidget* owner, std::string helpPages)
     addViewerKeys();
     // The focus starts on the first tab stop, Close, as the layout orders them.
     ui_->close->setFocus(Qt::OtherFocusReason);
-    if (owner != nullptr)
-        placeAtOwnerClientArea(*owner);
     ui_->browser->setHelpPages(std::move(helpPages));
+    ui_->browser->start();
+}
+
+void CReportDialog::loadReport()
+{
+    if (parentWidget() != nullptr)
+        placeAtOwnerClientArea(*parentWidget());
     ui_->browser->Navigate(reportPath());
 }
 

@@ -1,6 +1,6 @@
 // The report window: a modal window with a web view that shows "zavtest.html" from the working
 // directory, opened after each run at the top-left corner of its owner's client area, at the size of
-// its layout. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
+// its layout. It is made when the run starts, so that the report shows the moment the run ends. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
 // mouse's back button go back, Alt+Right and its forward button forward; Esc closes it wherever the
 // focus is; Ctrl+P prints, Ctrl+S saves a copy of the report, Ctrl+F finds text (F3 finds it again).
 #pragma once
@@ -23,9 +23,14 @@ class CReportDialog : public QDialog {
 
 public:
     // `owner` is the window that takes no input while this one is open (the selection dialog);
-    // `helpPages` the folder of the help pages installed with the program.
+    // `helpPages` the folder of the help pages installed with the program. The window is made when
+    // a run starts, hidden: its web view starts the web engine while the tests run.
     explicit CReportDialog(QWidget* owner = nullptr, std::string helpPages = settings::helpPagesPath());
     ~CReportDialog() override;
+
+    // Once the run has written the report: places the window and loads the report from the working
+    // directory, to be shown then.
+    void loadReport();
 
     CBrowser& browser() const;
 

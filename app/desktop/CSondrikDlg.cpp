@@ -150,6 +150,9 @@ void CSondrikDlg::runTests()
             std::string(report::kReportFileName),
             [this](std::size_t index) { progress_.testStarted(testNames_[static_cast<qsizetype>(index)]); });
     });
+    // The report window is made now, hidden: its web engine starts while the tests run, in the time
+    // this thread would otherwise wait, and the report shows as soon as the run ends.
+    CReportDialog report(this, helpPages_);
     if (run.wait_for(kQuietRun) != std::future_status::ready)
         progress.exec(); // until the run's thread says it has ended
     const RunResult result = run.get();
@@ -161,7 +164,7 @@ void CSondrikDlg::runTests()
     }
     if (result.outcome != RunOutcome::ReportWritten)
         return;
-    CReportDialog report(this, helpPages_);
+    report.loadReport();
     report.exec();
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWindow>
@@ -562,10 +563,12 @@ private slots:
         workIn(raw.toStdString(), encoded);
         script().links["hub"] = {{147, ".\\hub.html"}};
         QVERIFY(showDialog({false, true, false, false}));
-        bool loaded = false, clicked = false, shown = false;
+        bool loaded = false, clicked = false, shown = false, firstInHistory = false;
         QString text;
         const QString problem = runAndInspect(
             [&](CReportDialog& report) {
+                // Nothing lies behind the report: Back from it leads nowhere.
+                firstInHistory = waitUntil([&] { return !report.browser().page()->history()->canGoBack(); }, 5000);
                 text = bodyText(*report.browser().page());
                 clicked = clickLinkTo(report.browser(), QStringLiteral(".\\hub.html"));
                 shown = waitForDocument(*report.browser().page(), helpPageUrl("hub.html"));
@@ -574,6 +577,7 @@ private slots:
         QCOMPARE(problem, QString());
         QVERIFY2(loaded, "the report did not load");
         QVERIFY2(text.startsWith(QLatin1String("Zav Diagnostics Report")), qPrintable(text));
+        QVERIFY2(firstInHistory, "Back from the report leads to a page before it");
         QVERIFY(clicked);
         QVERIFY2(shown, "the link did not lead to the help page");
     }
