@@ -15,9 +15,11 @@
 #include "WebPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -545,6 +547,44 @@ private slots:
         QCOMPARE(unexpected, QStringList());
         QVERIFY(std::filesystem::exists(copy));
         QCOMPARE(readFile(copy), readFile(dir_->path() / "zavtest.html"));
+    }
+
+    // Ctrl+P opens Qt's print dialog; its "Print to File (PDF)" writes the report as a PDF file.
+    void ctrlPPrintsToAPdfFile()
+    {
+        QVERIFY(showDialog({true, false, false, false}));
+        const TempDir elsewhere;
+        const std::filesystem::path pdf = elsewhere / "report.pdf";
+        bool loaded = false, chosen = false, written = false;
+        QStringList missed, unexpected;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                ModalWindows printDialog;
+                printDialog.expect<QPrintDialog>([&](QPrintDialog& dialog) {
+                    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+                    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+                    const int pdfEntry = printers != nullptr ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+                    chosen = pdfEntry >= 0 && file != nullptr;
+                    if (chosen) {
+                        printers->setCurrentIndex(pdfEntry);
+                        file->setText(QString::fromStdString(pdf.string()));
+                        dialog.accept();
+                    } else
+                        dialog.reject();
+                });
+                QTest::mouseClick(&surfaceOf(report.browser()), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+                missed = printDialog.missed();
+                unexpected = printDialog.unexpected();
+                written = waitUntil([&] { return readFile(pdf).starts_with("%PDF-") && readFile(pdf).find("%%EOF") != std::string::npos; }, 30000, 50);
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(missed, QStringList());
+        QCOMPARE(unexpected, QStringList());
+        QVERIFY2(chosen, "the print dialog offers no \"Print to File (PDF)\"");
+        QVERIFY2(written, "no PDF file was written");
     }
 
     void aReportInAnyFolderLoads_data()
