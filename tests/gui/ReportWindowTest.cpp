@@ -18,11 +18,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -585,6 +587,41 @@ private slots:
         QCOMPARE(unexpected, QStringList());
         QVERIFY2(chosen, "the print dialog offers no \"Print to File (PDF)\"");
         QVERIFY2(written, "no PDF file was written");
+    }
+
+    // Ctrl+F asks for a text and finds it in the page; F3 goes on to the next match.
+    void ctrlFFindsText()
+    {
+        QVERIFY(showDialog({true, true, false, false})); // two sections, each with "Test Passed"
+        bool loaded = false;
+        QList<std::pair<int, int>> results; // (active match, number of matches)
+        QStringList missed;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWebEnginePage& page = *report.browser().page();
+                connect(&page, &QWebEnginePage::findTextFinished, this, [&](const QWebEngineFindTextResult& result) {
+                    results << std::pair{result.activeMatch(), result.numberOfMatches()};
+                });
+                ModalWindows askFor;
+                askFor.expect<QInputDialog>([](QInputDialog& dialog) {
+                    dialog.setTextValue(QStringLiteral("test passed"));
+                    dialog.accept();
+                });
+                QTest::mouseClick(&surfaceOf(report.browser()), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+                missed = askFor.missed();
+                waitUntil([&] { return results.size() == 1; }, 10000);
+                // The window is active again once the question is gone (offscreen, activated by hand).
+                report.activateWindow();
+                waitUntil([&] { return report.isActiveWindow() && report.focusWidget() != nullptr; }, 5000);
+                QTest::keyClick(report.focusWidget() != nullptr ? report.focusWidget() : &report, Qt::Key_F3);
+                waitUntil([&] { return results.size() == 2; }, 10000);
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(missed, QStringList());
+        QCOMPARE(results, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
     }
 
     void aReportInAnyFolderLoads_data()
