@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Figures of the desktop program, each the median of five runs, on Qt's offscreen platform and on a
-# virtual X display (Xvfb): launch to the dialog shown, Run Tests to the report loaded (the tests the
-# program has, on a small LAN with a hub), memory with the report open, and how long Cancel takes
-# to close the progress window and give the dialog back. Each run is one walk through the program
+# Figures of the desktop program, each the median of five runs (with the smallest and largest), on
+# Qt's offscreen platform and on a virtual X display (Xvfb): launch to the dialog shown; from the end
+# of a run (the tests the program has, on a small LAN with a hub; the report file in place) to the
+# report window shown, to the report loaded and to the window painted with it; memory with the
+# report open (RSS of this process, and RSS and PSS summed over the web engine's processes, where
+# PSS shares each page among the processes that map it), and of the dialog before any run and while
+# the tests run (when the report window's web engine starts); and how long Cancel takes to close the
+# progress window and give the dialog back. Each run is one walk through the program
 # (tests/gui/DesktopTour.cpp), in a private network namespace.
 #   bench/desktop_figures.sh [BUILD_DIR]       default build/release, configured and built here
 set -euo pipefail
@@ -31,8 +35,14 @@ median() { # FILE NAME
     awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-printf '%-28s %12s %12s\n' "median of $runs" offscreen Xvfb
-for name in launch_to_dialog_ms run_to_report_window_ms run_to_report_loaded_ms report_open_rss_kb report_open_tree_rss_kb \
-            report_open_tree_pss_kb cancel_to_window_gone_ms cancel_to_dialog_free_ms; do
-  printf '%-28s %12s %12s\n' "$name" "$(median "$scratch/offscreen" "$name")" "$(median "$scratch/xvfb" "$name")"
+spread() { # FILE NAME: the smallest and the largest
+  awk -v name="$2" '$1 == name { print $2 }' "$1" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'
+}
+
+printf '%-26s %10s %17s %10s %17s\n' "median of $runs" offscreen "(range)" Xvfb "(range)"
+for name in launch_to_dialog_ms written_to_window_ms written_to_loaded_ms written_to_painted_ms report_open_rss_kb \
+            report_open_tree_rss_kb report_open_tree_pss_kb idle_tree_rss_kb idle_tree_pss_kb running_tree_rss_kb \
+            running_tree_pss_kb cancel_to_window_gone_ms cancel_to_dialog_free_ms; do
+  printf '%-26s %10s %17s %10s %17s\n' "$name" "$(median "$scratch/offscreen" "$name")" "($(spread "$scratch/offscreen" "$name"))" \
+    "$(median "$scratch/xvfb" "$name")" "($(spread "$scratch/xvfb" "$name"))"
 done

@@ -13,3 +13,14 @@ if(NOT SONDRIK_PORT_LISTER_FROM_BINDIR STREQUAL _sondrik_build_relative)
   message(WARNING "With these install folders the port lister lies at ${SONDRIK_PORT_LISTER_FROM_BINDIR} from "
                   "the program: the build tree's sondrik finds it only once installed.")
 endif()
+
+# The help pages that the report links to lie in <root>/share/sondrik/help, found from the program's
+# folder like the port lister; the build tree holds a copy in the same place.
+set(SONDRIK_BUILD_HELPDIR "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DATADIR}/sondrik/help")
+set(SONDRIK_INSTALL_HELPDIR "${CMAKE_INSTALL_DATADIR}/sondrik/help")
+file(RELATIVE_PATH SONDRIK_HELP_FROM_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/sondrik/help")
+file(RELATIVE_PATH _sondrik_build_relative "${SONDRIK_BUILD_BINDIR}" "${SONDRIK_BUILD_HELPDIR}")
+if(NOT SONDRIK_HELP_FROM_BINDIR STREQUAL _sondrik_build_relative)
+  message(WARNING "With these install folders the help pages lie at ${SONDRIK_HELP_FROM_BINDIR} from the "
+                  "program: the build tree's sondrik finds them only once installed.")
+endif()

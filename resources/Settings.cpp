@@ -1,10 +1,26 @@
 #include "resources/Settings.h"
 
 #include <filesystem>
+#include <optional>
 #include <limits.h>
 #include <unistd.h>
 
 namespace settings {
+namespace {
+
+// The running program's file. The kernel's link names the file itself, with every symbolic link on
+// the way resolved, so "bin/.." leads to the real installation even when sondrik was started through
+// a link. Nothing without /proc.
+std::optional<std::string> runningProgram()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+} // namespace
 
 std::string portListerPathFor(const std::string& programPath)
 {
@@ -16,13 +32,22 @@ std::string portListerPathFor(const std::string& programPath)
 
 std::string portListerPath()
 {
-    char buffer[PATH_MAX];
-    // The kernel's link names the program file itself, with every symbolic link on the way resolved,
-    // so "bin/.." below leads to the real installation even when sondrik was started through a link.
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return SONDRIK_PORT_LISTER_INSTALLED; // no /proc: the lister where the installation put it
-    return portListerPathFor(std::string(buffer, static_cast<std::size_t>(length)));
+    const std::optional<std::string> program = runningProgram();
+    // No /proc: the lister where the installation put it.
+    return program ? portListerPathFor(*program) : std::string(SONDRIK_PORT_LISTER_INSTALLED);
+}
+
+std::string helpPagesPathFor(const std::string& programPath)
+{
+    // SONDRIK_HELP_FROM_BINDIR: "../share/sondrik/help", worked out by the build like the lister's.
+    const std::filesystem::path program(programPath);
+    return (program.parent_path() / SONDRIK_HELP_FROM_BINDIR).lexically_normal().string();
+}
+
+std::string helpPagesPath()
+{
+    const std::optional<std::string> program = runningProgram();
+    return program ? helpPagesPathFor(*program) : std::string(SONDRIK_HELP_INSTALLED);
 }
 
 } // namespace settings

@@ -26,4 +26,10 @@ std::string portListerPath();
 // Where the lister lies for a program file at `programPath`.
 std::string portListerPathFor(const std::string& programPath);
 
+// The folder of the help pages that the report's links name (broadcast.html, hub.html, ...),
+// installed as <prefix>/share/sondrik/help and found from the running program's file the same way.
+std::string helpPagesPath();
+// Where the help pages lie for a program file at `programPath`.
+std::string helpPagesPathFor(const std::string& programPath);
+
 } // namespace settings

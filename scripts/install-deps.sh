@@ -17,13 +17,14 @@ declare -A group=(
   [build]="cmake ninja-build g++ pkg-config nlohmann-json3-dev libsystemd-dev"
   [desktop]="qt6-base-dev qt6-webengine-dev fonts-liberation"
   [run]="iproute2 util-linux"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema desktop-file-utils"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema desktop-file-utils libxml2-utils w3c-sgml-lib"
   [fuzz]="clang libclang-rt-14-dev"
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
 )
 # libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
-# in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry.
+# in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry; xmllint
+# with the XHTML DTDs of w3c-sgml-lib validates the help pages.
 
 chosen=()
 for argument in "$@"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots that the README shows: the selection dialog, the progress window of a run
-# that waits, and the report window, as PNG files in docs/screenshots/. The program runs on a
-# virtual X display (Xvfb) inside a private network namespace (scripts/isolated.sh); the tour it
-# takes (tests/gui/DesktopTour.cpp) builds a small LAN with a hub in a namespace of its own within.
+# that waits, the report window, and a help page that the report links to, as PNG files in
+# docs/screenshots/. The program runs on a virtual X display (Xvfb) inside a private network
+# namespace (scripts/isolated.sh); the tour it takes (tests/gui/DesktopTour.cpp) builds a small LAN
+# with a hub in a namespace of its own within.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

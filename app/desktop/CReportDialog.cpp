@@ -4,18 +4,35 @@
 #include "report/ReportFormat.h"
 #include "ui_ReportDialog.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineView>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 namespace {
 
-// A caption with a close box and nothing else: the window keeps its size.
+// A caption with a close box and a maximise box.
 constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+                                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                                   Qt::WindowCloseButtonHint;
 
 // The working directory at this moment, with the report's name: the file the run has just written
 // under its relative name.
@@ -30,12 +47,22 @@ std::string reportPath()
 
 } // namespace
 
-CReportDialog::CReportDialog(QWidget* owner) : QDialog(owner, kFrame), ui_(std::make_unique<Ui::ReportDialog>())
+CReportDialog::CReportDialog(QWidget* owner, std::string helpPages)
+    : QDialog(owner, kFrame), ui_(std::make_unique<Ui::ReportDialog>())
 {
     ui_->setupUi(this);
     connect(ui_->close, &QPushButton::clicked, this, &QDialog::accept);
-    if (owner != nullptr)
-        placeAtOwnerClientArea(*owner);
+    addViewerKeys();
+    // The focus starts on the first tab stop, Close, as the layout orders them.
+    ui_->close->setFocus(Qt::OtherFocusReason);
+    ui_->browser->setHelpPages(std::move(helpPages));
+    ui_->browser->start();
+}
+
+void CReportDialog::loadReport()
+{
+    if (parentWidget() != nullptr)
+        placeAtOwnerClientArea(*parentWidget());
     ui_->browser->Navigate(reportPath());
 }
 
@@ -44,6 +71,107 @@ CReportDialog::~CReportDialog() = default;
 CBrowser& CReportDialog::browser() const
 {
     return *ui_->browser;
+}
+
+// Window shortcuts, so that they work wherever the focus is, the page included: the view passes on
+// the keys it does not use, but Esc it keeps. The mouse's back and forward buttons the view handles
+// itself.
+void CReportDialog::addViewerKeys()
+{
+    QWebEngineView& view = ui_->browser->view();
+    const auto add = [this](const QKeySequence& keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    add(QKeySequence(Qt::Key_Escape), [this] { reject(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), [&view] { view.back(); });
+    add(QKeySequence(Qt::Key_Backspace), [&view] { view.back(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Right), [&view] { view.forward(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { find(); });
+    add(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
+    add(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
+}
+
+// Enter that the page did not use comes up to the window: it is the page's, and closes nothing.
+void CReportDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && ui_->browser->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Qt's print dialog, which offers "Print to File (PDF)" beside the printers. The view prints in the
+// background; the printer is kept until it is done.
+void CReportDialog::print()
+{
+    if (printer_)
+        return; // still printing
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printer_ = std::move(printer);
+    QWebEngineView& view = ui_->browser->view();
+    connect(&view, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); },
+            Qt::SingleShotConnection);
+    view.print(printer_.get());
+}
+
+void CReportDialog::save()
+{
+    const QString suggested = QDir::home().filePath(QString::fromLatin1(report::kReportFileName.data(),
+                                                                        qsizetype(report::kReportFileName.size())));
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save a Copy of the Report"), suggested,
+                                                        QStringLiteral("Web pages (*.html *.htm);;All files (*)"));
+    if (target.isEmpty())
+        return;
+    if (const QString problem = saveCopy(target); !problem.isEmpty())
+        QMessageBox::warning(this, windowTitle(), problem);
+}
+
+QString CReportDialog::saveCopy(const QString& target) const
+{
+    const std::filesystem::path& source = ui_->browser->document();
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return QStringLiteral("The report could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return QStringLiteral("The report could not be read.");
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !out.commit())
+        return QStringLiteral("The copy could not be saved as %1: %2").arg(target, out.errorString());
+    return {};
+}
+
+void CReportDialog::find()
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"), QLineEdit::Normal, found_, &ok);
+    if (!ok)
+        return;
+    found_ = text;
+    findAgain(false);
+}
+
+// Marks every match and moves to the next (or the previous) one; an empty text clears the marks.
+void CReportDialog::findAgain(bool backward)
+{
+    if (found_.isEmpty()) {
+        ui_->browser->view().findText(QString());
+        return;
+    }
+    ui_->browser->view().findText(found_, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+                                  [](const QWebEngineFindTextResult& result) {
+                                      if (result.numberOfMatches() == 0)
+                                          QApplication::beep();
+                                  });
 }
 
 // The window's frame goes to the top-left corner of the owner's client area, and is moved back onto

@@ -1,28 +1,55 @@
 // The report window: a modal window with a web view that shows "zavtest.html" from the working
-// directory, opened after each run at the top-left corner of its owner's client area.
+// directory, opened after each run at the top-left corner of its owner's client area, at the size of
+// its layout. It is made when the run starts, so that the report shows the moment the run ends. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
+// mouse's back button go back, Alt+Right and its forward button forward; Esc closes it wherever the
+// focus is; Ctrl+P prints, Ctrl+S saves a copy of the report, Ctrl+F finds text (F3 finds it again).
 #pragma once
+
+#include "resources/Settings.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class ReportDialog;
 }
 class CBrowser;
+class QPrinter;
 
 class CReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `owner` is the window that takes no input while this one is open (the selection dialog).
-    explicit CReportDialog(QWidget* owner = nullptr);
+    // `owner` is the window that takes no input while this one is open (the selection dialog);
+    // `helpPages` the folder of the help pages installed with the program. The window is made when
+    // a run starts, hidden: its web view starts the web engine while the tests run.
+    explicit CReportDialog(QWidget* owner = nullptr, std::string helpPages = settings::helpPagesPath());
     ~CReportDialog() override;
+
+    // Once the run has written the report: places the window and loads the report from the working
+    // directory, to be shown then.
+    void loadReport();
 
     CBrowser& browser() const;
 
+    // Writes a byte-for-byte copy of the report file to `target`, replacing what is there only once
+    // every byte is written. Empty, or why it could not.
+    QString saveCopy(const QString& target) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void placeAtOwnerClientArea(const QWidget& owner);
+    void addViewerKeys();
+    void print();
+    void save();
+    void find();
+    void findAgain(bool backward);
 
     std::unique_ptr<Ui::ReportDialog> ui_;
+    std::unique_ptr<QPrinter> printer_; // while the view prints to it
+    QString found_;                     // the text Ctrl+F looked for last
 };

@@ -57,9 +57,10 @@ private:
 
 } // namespace
 
-CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog, QWidget* parent)
+CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog, QWidget* parent,
+                         std::string helpPages)
     : QDialog(parent, kFrame), services_(platform::withProgress(services, progress_)),
-      ui_(std::make_unique<Ui::SondrikDlg>())
+      ui_(std::make_unique<Ui::SondrikDlg>()), helpPages_(std::move(helpPages))
 {
     initialise(catalog);
 }
@@ -149,6 +150,9 @@ void CSondrikDlg::runTests()
             std::string(report::kReportFileName),
             [this](std::size_t index) { progress_.testStarted(testNames_[static_cast<qsizetype>(index)]); });
     });
+    // The report window is made now, hidden: its web engine starts while the tests run, in the time
+    // this thread would otherwise wait, and the report shows as soon as the run ends.
+    CReportDialog report(this, helpPages_);
     if (run.wait_for(kQuietRun) != std::future_status::ready)
         progress.exec(); // until the run's thread says it has ended
     const RunResult result = run.get();
@@ -160,7 +164,7 @@ void CSondrikDlg::runTests()
     }
     if (result.outcome != RunOutcome::ReportWritten)
         return;
-    CReportDialog report(this);
+    report.loadReport();
     report.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "app/desktop/ProgressRelay.h"
 #include "app/runner/TestCatalog.h"
 #include "platform/Services.h"
+#include "resources/Settings.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Ui {
@@ -27,9 +29,10 @@ class CSondrikDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The tests come from `catalog`, each bound by its key to its check box.
+    // The tests come from `catalog`, each bound by its key to its check box. The report window shows
+    // the help pages of the folder `helpPages`.
     explicit CSondrikDlg(const platform::Services& services, std::span<const TestKind> catalog = testCatalog(),
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, std::string helpPages = settings::helpPagesPath());
     ~CSondrikDlg() override;
 
     // Ends the dialog; its tests are destroyed before the modal call returns.
@@ -56,4 +59,5 @@ private:
     std::array<std::unique_ptr<QtCheckBox>, 4> boundBoxes_;
     std::vector<std::unique_ptr<zavTest>> tests_;
     QStringList testNames_; // beside tests_
+    const std::string helpPages_;
 };

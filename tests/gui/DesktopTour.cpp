@@ -4,14 +4,19 @@
 //
 //   desktop_tour [--screenshots DIR] [--timings]
 //
-// --screenshots writes dialog.png, progress.png and report.png to DIR (an X display is needed:
-// the windows are taken from the screen, as the user sees them). --timings prints one line per
-// figure, "name value": launch_to_dialog_ms, run_to_report_window_ms (the run, and the report
-// window made and shown), run_to_report_loaded_ms, report_open_rss_kb (this process),
-// report_open_tree_rss_kb and report_open_tree_pss_kb (with the web engine's helper processes),
-// cancel_to_window_gone_ms and cancel_to_dialog_free_ms. The script that sets
+// --screenshots writes dialog.png, progress.png, report.png and help.png (a help page that a link
+// of the report leads to) to DIR (an X display is needed: the windows are taken from the screen, as
+// the user sees them). --timings prints one line per figure, "name value": launch_to_dialog_ms;
+// from the end of the run (the report file in place, as the kernel tells a watcher of its folder)
+// to the report window shown (written_to_window_ms), to the report loaded (written_to_loaded_ms),
+// and to the window painted with the report loaded (written_to_painted_ms); report_open_rss_kb
+// (this process), report_open_tree_rss_kb and report_open_tree_pss_kb (with the web engine's helper
+// processes), and the same two for the dialog before any run (idle_tree_*) and while the tests run
+// (running_tree_*, when the report window's engine has started); cancel_to_window_gone_ms and
+// cancel_to_dialog_free_ms. The script that sets
 // SONDRIK_TOUR_LAUNCHED_NS (date +%s%N) just before it starts the tour gets the launch figure from
-// there; otherwise it counts from the process's start as the kernel records it.
+// there; otherwise it counts from the process's start as the kernel records it. Every wait runs the
+// event loop, as the program does: the web engine's browser side lives on this thread.
 //
 // The tour enters a network namespace of its own before anything else, and builds a small LAN in it:
 // this PC at 10.77.0.2/24 on a veth pair, the default broadcast routed to loopback, and a hub (the
@@ -32,6 +37,7 @@
 
 #include "Controls.h"
 #include "ModalWindows.h"
+#include "WebPage.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
 #include "TempDir.h"
@@ -41,23 +47,30 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +157,18 @@ std::int64_t realtimeNs()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The monotonic clock that every moment of a run is taken on, in nanoseconds.
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double msBetween(std::int64_t fromNs, std::int64_t toNs)
+{
+    return fromNs < 0 || toNs < 0 ? -1.0 : double(toNs - fromNs) / 1e6;
+}
+
 // When this process was started, in CLOCK_REALTIME nanoseconds.
 std::int64_t launchedNs()
 {
@@ -212,6 +237,22 @@ std::vector<pid_t> processTree(pid_t left)
     return tree;
 }
 
+// RSS and PSS, in kB, summed over this process and its descendants but for `left`.
+struct TreeMemory {
+    long rss = 0;
+    long pss = 0;
+};
+
+TreeMemory treeMemory(pid_t left)
+{
+    TreeMemory memory;
+    for (const pid_t pid : processTree(left)) {
+        memory.rss += kilobytes("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+        memory.pss += kilobytes("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss");
+    }
+    return memory;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The windows.
 
@@ -224,7 +265,7 @@ bool saveScreen(const std::vector<const QWidget*>& windows, const std::filesyste
     for (const QWidget* window : windows)
         area = area.united(window->frameGeometry());
     // Let whatever was asked to paint do so before the picture is taken.
-    QTest::qWait(300);
+    waitUntil([] { return false; }, 300);
     QImage picture(area.size() + QSize(2 * kMargin, 2 * kMargin), QImage::Format_RGB32);
     picture.fill(QColor(0x5a, 0x6e, 0x7f));
     QPainter painter(&picture);
@@ -241,33 +282,121 @@ bool saveScreen(const std::vector<const QWidget*>& windows, const std::filesyste
     return picture.save(QString::fromStdString(file.string()));
 }
 
-// Notes when windows of the run are shown and hidden, and when the report's page has loaded.
+// Notes the moment the report file is in place: closed after writing, or renamed to its name. A
+// thread of its own waits on the kernel's notice, so the moment is not late by whatever the user
+// interface thread is doing.
+class ReportFileWatch {
+public:
+    explicit ReportFileWatch(const std::filesystem::path& folder)
+        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0 || ::pipe(stop_) != 0)
+            return;
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~ReportFileWatch()
+    {
+        if (thread_.joinable()) {
+            (void)!::write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {fd_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool watching() const { return thread_.joinable(); }
+    void reset() { writtenNs_ = -1; }
+    std::int64_t writtenNs() const { return writtenNs_; }
+
+private:
+    void watch()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0)
+                return;
+            const std::int64_t now = steadyNs();
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name) == "zavtest.html")
+                    writtenNs_ = now;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd_;
+    int stop_[2] = {-1, -1};
+    std::atomic<std::int64_t> writtenNs_{-1};
+    std::thread thread_;
+};
+
+// Notes when windows of the run are shown and hidden, when the report's page has loaded, and when
+// the view painted after that.
 class WindowWatch : public QObject {
 public:
     WindowWatch() { qApp->installEventFilter(this); }
     ~WindowWatch() override { qApp->removeEventFilter(this); }
 
-    QElapsedTimer clock; // started by the tour
-    qint64 progressGoneMs = -1;
-    qint64 reportShownMs = -1;
-    qint64 reportLoadedMs = -1;
+    struct Moments {
+        std::int64_t progressGoneNs = -1;
+        std::int64_t reportShownNs = -1;
+        std::int64_t reportLoadedNs = -1;
+        std::int64_t reportPaintedNs = -1; // the view's first paint after the load that shows the report
+    };
+    void reset() { moments = {}; }
+
+    Moments moments;
+    std::function<void()> onProgressShown;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && qobject_cast<CProgressDialog*>(object) != nullptr && clock.isValid())
-            progressGoneMs = clock.elapsed();
+        if (event->type() == QEvent::Hide && qobject_cast<CProgressDialog*>(object) != nullptr)
+            moments.progressGoneNs = steadyNs();
+        if (event->type() == QEvent::Show && qobject_cast<CProgressDialog*>(object) != nullptr && onProgressShown)
+            onProgressShown();
+        if (event->type() == QEvent::Paint && moments.reportLoadedNs >= 0 && moments.reportPaintedNs < 0 &&
+            report_ != nullptr && object == &surfaceOf(report_->browser())) {
+            // A paint after the load may still show the blank page before it: this one counts once
+            // the view's picture, looked at just after, holds something other than the background.
+            const std::int64_t paintedNs = steadyNs();
+            QTimer::singleShot(0, this, [this, paintedNs] {
+                if (moments.reportPaintedNs < 0 && report_ != nullptr && !blank(surfaceOf(report_->browser()).grab()))
+                    moments.reportPaintedNs = paintedNs;
+            });
+        }
         if (event->type() == QEvent::Show)
             if (auto* report = qobject_cast<CReportDialog*>(object)) {
-                reportShownMs = clock.elapsed();
+                moments.reportShownNs = steadyNs();
+                report_ = report;
                 // The view began to load when the window was made; nothing is processed before it shows.
                 connect(report->browser().page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-                    if (ok && clock.isValid())
-                        reportLoadedMs = clock.elapsed();
+                    if (ok && moments.reportLoadedNs < 0)
+                        moments.reportLoadedNs = steadyNs();
                 });
             }
         return false;
     }
+
+private:
+    static bool blank(const QPixmap& picture)
+    {
+        const QImage image = picture.toImage();
+        if (image.isNull())
+            return true;
+        const QRgb background = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    return false;
+        return true;
+    }
+
+    QPointer<CReportDialog> report_;
 };
 
 struct Options {
@@ -328,9 +457,9 @@ int main(int argc, char** argv)
 
     const platform::PosixServices posix;
     const TourCatalog catalog = tourCatalog();
-    CSondrikDlg dialog(posix.services(), catalog.kinds);
+    CSondrikDlg dialog(posix.services(), catalog.kinds, nullptr, SONDRIK_HELP_PAGES);
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
+    if (!waitUntil([&] { return dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); }, 10000, 1))
         return fail("the dialog was not shown");
     const double launchMs = double(realtimeNs() - launched - isolationNs) / 1e6;
 
@@ -349,6 +478,12 @@ int main(int argc, char** argv)
     if (options.screenshots && !saveScreen({&dialog}, *options.screenshots / "dialog.png"))
         return fail("cannot save dialog.png");
 
+    // The dialog alone, before any run.
+    const TreeMemory idle = treeMemory(hub.pid());
+
+    ReportFileWatch reportFile(work / "reports");
+    if (!reportFile.watching())
+        return fail("cannot watch the report's folder");
     WindowWatch watch;
     ModalWindows modals;
     const auto select = [&](bool standIns) {
@@ -358,48 +493,68 @@ int main(int argc, char** argv)
         }
     };
 
-    // A run to its report, of the tests the program has.
+    // A run to its report, of the tests the program has; then the help page that its Hub section
+    // links to.
     select(false);
-    long rss = 0, treeRss = 0, treePss = 0;
-    bool reportSaved = true;
+    long rss = 0;
+    TreeMemory reportOpen, running;
+    // While the tests run, once the web engine had time to start for the report.
+    bool runSampled = false;
+    watch.onProgressShown = [&] {
+        QTimer::singleShot(2000, [&] {
+            if (!runSampled && watch.moments.reportShownNs < 0) {
+                running = treeMemory(hub.pid());
+                runSampled = true;
+            }
+        });
+    };
+    std::string reportProblem;
     modals.expect<CReportDialog>([&](CReportDialog& report) {
-        if (!QTest::qWaitFor([&] { return watch.reportLoadedMs >= 0; }, 60000))
-            reportSaved = false;
-        else if (options.screenshots)
-            reportSaved = saveScreen({&report}, *options.screenshots / "report.png");
+        if (!waitUntil([&] { return watch.moments.reportPaintedNs >= 0; }, 60000))
+            reportProblem = "the report did not load, or the view never painted it";
+        else if (options.screenshots && !saveScreen({&report}, *options.screenshots / "report.png"))
+            reportProblem = "report.png could not be saved";
         rss = kilobytes("/proc/self/status", "VmRSS");
-        for (const pid_t pid : processTree(hub.pid())) {
-            treeRss += kilobytes("/proc/" + std::to_string(pid) + "/status", "VmRSS");
-            treePss += kilobytes("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss");
+        reportOpen = treeMemory(hub.pid());
+        if (reportProblem.empty() && options.screenshots) {
+            QWebEnginePage& page = *report.browser().page();
+            const QUrl help = CBrowser::fileUrl(std::filesystem::path(SONDRIK_HELP_PAGES) / "hub.html");
+            if (!clickLinkTo(report.browser(), QStringLiteral(".\\hub.html")) || !waitForDocument(page, help))
+                reportProblem = "the report's link did not lead to the help page";
+            else if (!saveScreen({&report}, *options.screenshots / "help.png"))
+                reportProblem = "help.png could not be saved";
         }
         report.accept();
     });
-    watch.clock.start();
+    reportFile.reset();
+    watch.reset();
     click(dialog, kRunTests);
-    if (watch.reportLoadedMs < 0 || !modals.missed().isEmpty())
-        return fail("the report window did not load the report");
-    if (!reportSaved)
-        return fail("the report did not load, or report.png could not be saved");
+    if (!modals.missed().isEmpty())
+        return fail("the report window did not open");
+    if (!reportProblem.empty())
+        return fail(reportProblem);
+    const std::int64_t writtenNs = reportFile.writtenNs();
+    if (writtenNs < 0)
+        return fail("no report file was written");
 
     // A run that waits, cancelled from its progress window once its countdown runs.
     select(true);
     bool progressSaved = true;
-    qint64 cancelPressedMs = -1;
+    std::int64_t cancelPressedNs = -1;
     modals.expect<CProgressDialog>([&](CProgressDialog& progress) {
-        const bool counting =
-            QTest::qWaitFor([&] { return progress.waitText().contains(QLatin1String("4 s")); }, 60000);
+        const bool counting = waitUntil([&] { return progress.waitText().contains(QLatin1String("4 s")); }, 60000);
         if (!counting)
             progressSaved = false;
         else if (options.screenshots)
             progressSaved = saveScreen({&dialog, &progress}, *options.screenshots / "progress.png");
-        cancelPressedMs = watch.clock.elapsed();
+        cancelPressedNs = steadyNs();
         QTest::mouseClick(progress.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     });
-    watch.clock.start();
-    watch.progressGoneMs = -1;
+    const WindowWatch::Moments reportRun = watch.moments; // the first run's moments, for the figures
+    watch.reset();
     click(dialog, kRunTests);
-    const qint64 dialogFreeMs = watch.clock.elapsed();
-    if (cancelPressedMs < 0 || watch.progressGoneMs < 0)
+    const std::int64_t dialogFreeNs = steadyNs();
+    if (cancelPressedNs < 0 || watch.moments.progressGoneNs < 0)
         return fail("no progress window came up, or it was not cancelled");
     if (!progressSaved)
         return fail("the progress window counted no wait down, or progress.png could not be saved");
@@ -408,13 +563,18 @@ int main(int argc, char** argv)
 
     if (options.timings) {
         std::cout << "launch_to_dialog_ms " << launchMs << '\n'
-                  << "run_to_report_window_ms " << watch.reportShownMs << '\n'
-                  << "run_to_report_loaded_ms " << watch.reportLoadedMs << '\n'
+                  << "written_to_window_ms " << msBetween(writtenNs, reportRun.reportShownNs) << '\n'
+                  << "written_to_loaded_ms " << msBetween(writtenNs, reportRun.reportLoadedNs) << '\n'
+                  << "written_to_painted_ms " << msBetween(writtenNs, reportRun.reportPaintedNs) << '\n'
                   << "report_open_rss_kb " << rss << '\n'
-                  << "report_open_tree_rss_kb " << treeRss << '\n'
-                  << "report_open_tree_pss_kb " << treePss << '\n'
-                  << "cancel_to_window_gone_ms " << watch.progressGoneMs - cancelPressedMs << '\n'
-                  << "cancel_to_dialog_free_ms " << dialogFreeMs - cancelPressedMs << '\n';
+                  << "report_open_tree_rss_kb " << reportOpen.rss << '\n'
+                  << "report_open_tree_pss_kb " << reportOpen.pss << '\n'
+                  << "idle_tree_rss_kb " << idle.rss << '\n'
+                  << "idle_tree_pss_kb " << idle.pss << '\n'
+                  << "running_tree_rss_kb " << running.rss << '\n'
+                  << "running_tree_pss_kb " << running.pss << '\n'
+                  << "cancel_to_window_gone_ms " << msBetween(cancelPressedNs, watch.moments.progressGoneNs) << '\n'
+                  << "cancel_to_dialog_free_ms " << msBetween(cancelPressedNs, dialogFreeNs) << '\n';
     }
     dialog.done(0);
     return 0;

@@ -1,4 +1,5 @@
-// The report window: its layout and place, how it closes, and what its web view shows and follows.
+// The report window: its layout and place, how it closes, what its web view shows and follows, and
+// the keys of a viewer.
 #include "app/desktop/CBrowser.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikDlg.h"
@@ -14,10 +15,17 @@
 #include "WebPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWindow>
@@ -82,15 +90,35 @@ private:
     std::optional<DesktopBrowserRecorder> desktopBrowser_;
     std::optional<CSondrikDlg> dialog_;
 
+    // Where the report is written: the test's folder, or one below it (given as its URL-encoded name).
+    std::filesystem::path reportDir_;
+    QByteArray reportDirEncoded_;
+
     QUrl pageUrl(const char* name) const
     {
-        return QUrl::fromLocalFile(QString::fromStdString((dir_->path() / name).string()));
+        return QUrl::fromEncoded(QByteArray("file://") + QFile::encodeName(QString::fromStdString(dir_->path().string())) +
+                                 reportDirEncoded_ + '/' + name);
+    }
+
+    static QUrl helpPageUrl(const char* name)
+    {
+        return QUrl::fromLocalFile(QStringLiteral(SONDRIK_HELP_PAGES "/") + QLatin1String(name));
+    }
+
+    // Runs the tests in the folder below the test's own whose name is `raw`, written `encoded` in a URL.
+    void workIn(const std::string& raw, const QByteArray& encoded)
+    {
+        reportDir_ = dir_->path() / raw;
+        reportDirEncoded_ = '/' + encoded;
+        std::filesystem::create_directory(reportDir_);
+        workingDirectory_.reset();
+        workingDirectory_.emplace(reportDir_);
     }
 
     // Shows the selection dialog with `checked` as the states of its four boxes.
     bool showDialog(const std::vector<bool>& checked)
     {
-        dialog_.emplace(services_, catalog_);
+        dialog_.emplace(services_, catalog_, nullptr, SONDRIK_HELP_PAGES);
         dialog_->show();
         if (!QTest::qWaitForWindowActive(&*dialog_))
             return false;
@@ -126,6 +154,8 @@ private slots:
         resetScript();
         catalog_ = scriptedCatalog();
         dir_.emplace();
+        reportDir_ = dir_->path();
+        reportDirEncoded_.clear();
         workingDirectory_.emplace(dir_->path());
         desktopBrowser_.emplace();
     }
@@ -175,10 +205,12 @@ private slots:
         QCOMPARE(title, QStringLiteral("Zav Diagnostics Report"));
         const QSize expected = fromDialogUnits(0, 0, 440, 318).size();
         QCOMPARE(size, expected);
-        QCOMPARE(minimum, expected);
-        QCOMPARE(maximum, expected);
+        // It starts at the layout's size and may be made larger, and maximised.
+        QVERIFY(minimum.width() <= expected.width() && minimum.height() <= expected.height());
+        QCOMPARE(maximum, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(owner, &*dialog_);
         QCOMPARE(close, fromDialogUnits(383, 297, 50, 14));
         QCOMPARE(closeText, QStringLiteral("Close"));
@@ -186,6 +218,27 @@ private slots:
         QVERIFY(closeTabStop);
         QVERIFY(browserTabStop);
         QCOMPARE(tabs, (std::vector<int>{kClose, kBrowser})); // the focus starts on the first tab stop
+    }
+
+    // Larger, the window keeps Close at its bottom-right corner and gives the web view the room.
+    void aLargerWindowGivesTheViewTheRoom()
+    {
+        QVERIFY(showDialog({false, false, false, false}));
+        const QSize grown(200, 120);
+        QRect close, browser;
+        bool loaded = false;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                report.resize(report.size() + grown);
+                QApplication::processEvents();
+                close = control(report, kClose)->geometry();
+                browser = control(report, kBrowser)->geometry();
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QCOMPARE(close, fromDialogUnits(383, 297, 50, 14).translated(grown.width(), grown.height()));
+        const QRect designed = fromDialogUnits(7, 7, 426, 282);
+        QCOMPARE(browser, QRect(designed.topLeft(), designed.size() + grown));
     }
 
     void windowOpensAtTheTopLeftOfTheDialogsClientArea_data()
@@ -255,8 +308,9 @@ private slots:
         QCOMPARE(script().runs, (std::vector<std::string>{"settings", "firewall"}));
     }
 
-    // The report's links to pages beside it are written Windows style, ".\firewall.html".
-    void aBackslashLinkReachesItsPageInTheView()
+    // The report's links to pages beside it are written Windows style, ".\firewall.html". A page that
+    // an installer put beside the report is shown rather than the program's own.
+    void anInstallersPageBesideTheReportWins()
     {
         script().links["settings"] = {{147, ".\\firewall.html"}};
         writeFile(dir_->path() / "firewall.html", "<html><body><p>How to set up the firewall</p></body></html>\n");
@@ -299,12 +353,12 @@ private slots:
                                          : QStringLiteral("followed to ") + info.url().toString());
                 });
                 clicked = clickLink(report.browser(), QStringLiteral("Download"));
-                handedOver = QTest::qWaitFor([&] { return !desktopBrowser_->opened.isEmpty(); }, 10000);
+                handedOver = waitUntil([&] { return !desktopBrowser_->opened.isEmpty(); }, 10000);
                 // The view reports a load's start after it decided on it: a round trip through the page
                 // lets that report arrive. A load that the view refuses then ends at once; one that it
                 // goes on with ends late or not at all.
                 evaluate(page, QStringLiteral("0"));
-                settled = QTest::qWaitFor([&] { return loadEnds.size() == loadsStarted; }, 10000);
+                settled = waitUntil([&] { return loadEnds.size() == loadsStarted; }, 10000);
             },
             loaded);
         QCOMPARE(problem, QString());
@@ -336,6 +390,273 @@ private slots:
         QVERIFY2(first.contains(QLatin1String("hub")), qPrintable(first));
         QVERIFY2(second.contains(QLatin1String("apps")), qPrintable(second));
         QVERIFY2(!second.contains(QLatin1String("hub")), qPrintable(second));
+    }
+
+    // Every "More Info" link of the report shows the program's own page when none lies beside the
+    // report, and Alt+Left brings the report back each time.
+    void eachLinkShowsOurHelpPage()
+    {
+        const std::vector<std::pair<const char*, const char*>> pages = {
+            {"broadcast.html", "Zav Diagnostics Help: Broadcast Address"},
+            {"listenon.html", "Zav Diagnostics Help: ListenOn Address"},
+            {"listento.html", "Zav Diagnostics Help: ListenTo Addresses"},
+            {"hub.html", "Zav Diagnostics Help: Hub"},
+            {"firewall.html", "Zav Diagnostics Help: Firewall"},
+            {"apps.html", "Zav Diagnostics Help: Scan for Zav Applications"}};
+        for (const auto& [page, title] : pages)
+            script().links["settings"].push_back({147, std::string(".\\") + page});
+        QVERIFY(showDialog({true, false, false, false}));
+        QStringList expected, seen;
+        bool loaded = false;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWebEnginePage& view = *report.browser().page();
+                for (const auto& [page, title] : pages) {
+                    expected << QLatin1String(page) + QLatin1String(": ") + QLatin1String(title) + QLatin1String(", back");
+                    const QString target = QLatin1String(".\\") + QLatin1String(page);
+                    if (!clickLinkTo(report.browser(), target)) {
+                        seen << QLatin1String(page) + QLatin1String(": no link");
+                        continue;
+                    }
+                    const bool shown = waitForDocument(view, helpPageUrl(page));
+                    QString entry = QLatin1String(page) + QLatin1String(": ") +
+                                    (shown ? evaluate(view, QStringLiteral("document.title")).toString()
+                                           : QLatin1String("not shown, the view is at ") + view.url().toString());
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+                    entry += waitForDocument(view, pageUrl("zavtest.html")) ? QLatin1String(", back") : QLatin1String(", not back");
+                    seen << entry;
+                }
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(seen, expected);
+        QCOMPARE(desktopBrowser_->opened, QList<QUrl>{});
+    }
+
+    void backAndForward_data()
+    {
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<QString>("forward");
+        QTest::newRow("Alt+Left, Alt+Right") << QStringLiteral("Alt+Left") << QStringLiteral("Alt+Right");
+        QTest::newRow("Backspace") << QStringLiteral("Backspace") << QStringLiteral("Alt+Right");
+        QTest::newRow("the mouse's buttons") << QStringLiteral("mouse") << QStringLiteral("mouse");
+    }
+
+    // Back returns to the report where the reader left it, Forward to the page again.
+    void backAndForward()
+    {
+        QFETCH(QString, back);
+        QFETCH(QString, forward);
+        for (int i = 0; i < 60; ++i) // a report longer than the window
+            script().links["settings"].push_back({147, i == 59 ? ".\\listento.html" : ".\\hub.html"});
+        QVERIFY(showDialog({true, false, false, false}));
+        bool loaded = false, clicked = false, there = false, returned = false, again = false;
+        int scrolled = 0, restored = -1;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWebEnginePage& view = *report.browser().page();
+                scrolled = evaluate(view, QStringLiteral("window.scrollTo(0, document.body.scrollHeight); window.scrollY")).toInt();
+                clicked = clickLinkTo(report.browser(), QStringLiteral(".\\listento.html"));
+                there = waitForDocument(view, helpPageUrl("listento.html"));
+                const auto press = [&](const QString& how, bool backward) {
+                    QWidget* focus = QApplication::focusWidget();
+                    if (how == QLatin1String("mouse")) {
+                        QWidget& surface = surfaceOf(report.browser());
+                        QTest::mouseClick(&surface, backward ? Qt::BackButton : Qt::ForwardButton, {}, QPoint(50, 50));
+                    } else if (how == QLatin1String("Backspace"))
+                        QTest::keyClick(focus, Qt::Key_Backspace);
+                    else
+                        QTest::keyClick(focus, backward ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+                };
+                press(back, true);
+                returned = waitForDocument(view, pageUrl("zavtest.html"));
+                waitUntil([&] { return (restored = evaluate(view, QStringLiteral("window.scrollY")).toInt()) == scrolled; }, 5000, 20);
+                press(forward, false);
+                again = waitForDocument(view, helpPageUrl("listento.html"));
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QVERIFY2(scrolled > 0, "the report is too short to scroll");
+        QVERIFY(clicked);
+        QVERIFY2(there, "the link did not lead to the help page");
+        QVERIFY2(returned, "Back did not return to the report");
+        QCOMPARE(restored, scrolled);
+        QVERIFY2(again, "Forward did not return to the help page");
+    }
+
+    // Keys that the page does not use reach the window: Enter there closes nothing, Esc closes it.
+    void keysAfterAClickInsideThePage()
+    {
+        QVERIFY(showDialog({true, false, false, false}));
+        bool loaded = false, focusInside = false, openAfterEnter = false, openAfterEscape = true;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWidget& surface = surfaceOf(report.browser());
+                QTest::mouseClick(&surface, Qt::LeftButton, {}, QPoint(surface.width() / 2, surface.height() - 20));
+                waitUntil([&] { return report.browser().isAncestorOf(QApplication::focusWidget()); }, 5000);
+                focusInside = report.browser().isAncestorOf(QApplication::focusWidget());
+                const auto focus = [&]() -> QWidget* {
+                    QWidget* widget = QApplication::focusWidget();
+                    return widget != nullptr ? widget : &report;
+                };
+                QTest::keyClick(focus(), Qt::Key_Return);
+                waitUntil([] { return false; }, 200); // time for the page to hand the key back
+                openAfterEnter = report.isVisible();
+                if (!openAfterEnter)
+                    return;
+                QTest::keyClick(focus(), Qt::Key_Escape);
+                waitUntil([&] { return !report.isVisible(); }, 5000);
+                openAfterEscape = report.isVisible();
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QVERIFY2(focusInside, "the click did not put the focus into the page");
+        QVERIFY2(openAfterEnter, "Enter in the page closed the window");
+        QVERIFY2(!openAfterEscape, "Esc in the page did not close the window");
+        QVERIFY(dialog_->isVisible());
+    }
+
+    // Ctrl+S asks where, and writes the report file there byte for byte.
+    void ctrlSSavesACopyOfTheReport()
+    {
+        script().links["hub"] = {{147, ".\\hub.html"}};
+        QVERIFY(showDialog({true, true, false, false}));
+        const TempDir elsewhere;
+        const std::filesystem::path copy = elsewhere / "saved report.html";
+        bool loaded = false;
+        QStringList unexpected, missed;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                ModalWindows fileDialog;
+                fileDialog.expect<QFileDialog>([&](QFileDialog& dialog) {
+                    // As the user types the whole path into the name box and presses Save.
+                    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(QString::fromStdString(copy.string()));
+                    static_cast<QDialog&>(dialog).accept(); // the file dialog's own, through its public base
+                });
+                QTest::mouseClick(&surfaceOf(report.browser()), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+                unexpected = fileDialog.unexpected();
+                missed = fileDialog.missed();
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(missed, QStringList());
+        QCOMPARE(unexpected, QStringList());
+        QVERIFY(std::filesystem::exists(copy));
+        QCOMPARE(readFile(copy), readFile(dir_->path() / "zavtest.html"));
+    }
+
+    // Ctrl+P opens Qt's print dialog; its "Print to File (PDF)" writes the report as a PDF file.
+    void ctrlPPrintsToAPdfFile()
+    {
+        QVERIFY(showDialog({true, false, false, false}));
+        const TempDir elsewhere;
+        const std::filesystem::path pdf = elsewhere / "report.pdf";
+        bool loaded = false, chosen = false, written = false;
+        QStringList missed, unexpected;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                ModalWindows printDialog;
+                printDialog.expect<QPrintDialog>([&](QPrintDialog& dialog) {
+                    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+                    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+                    const int pdfEntry = printers != nullptr ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+                    chosen = pdfEntry >= 0 && file != nullptr;
+                    if (chosen) {
+                        printers->setCurrentIndex(pdfEntry);
+                        file->setText(QString::fromStdString(pdf.string()));
+                        dialog.accept();
+                    } else
+                        dialog.reject();
+                });
+                QTest::mouseClick(&surfaceOf(report.browser()), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+                missed = printDialog.missed();
+                unexpected = printDialog.unexpected();
+                written = waitUntil([&] { return readFile(pdf).starts_with("%PDF-") && readFile(pdf).find("%%EOF") != std::string::npos; }, 30000, 50);
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(missed, QStringList());
+        QCOMPARE(unexpected, QStringList());
+        QVERIFY2(chosen, "the print dialog offers no \"Print to File (PDF)\"");
+        QVERIFY2(written, "no PDF file was written");
+    }
+
+    // Ctrl+F asks for a text and finds it in the page; F3 goes on to the next match.
+    void ctrlFFindsText()
+    {
+        QVERIFY(showDialog({true, true, false, false})); // two sections, each with "Test Passed"
+        bool loaded = false;
+        QList<std::pair<int, int>> results; // (active match, number of matches)
+        QStringList missed;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWebEnginePage& page = *report.browser().page();
+                connect(&page, &QWebEnginePage::findTextFinished, this, [&](const QWebEngineFindTextResult& result) {
+                    results << std::pair{result.activeMatch(), result.numberOfMatches()};
+                });
+                ModalWindows askFor;
+                askFor.expect<QInputDialog>([](QInputDialog& dialog) {
+                    dialog.setTextValue(QStringLiteral("test passed"));
+                    dialog.accept();
+                });
+                QTest::mouseClick(&surfaceOf(report.browser()), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+                missed = askFor.missed();
+                waitUntil([&] { return results.size() == 1; }, 10000);
+                // The window is active again once the question is gone (offscreen, activated by hand).
+                report.activateWindow();
+                waitUntil([&] { return report.isActiveWindow() && report.focusWidget() != nullptr; }, 5000);
+                QTest::keyClick(report.focusWidget() != nullptr ? report.focusWidget() : &report, Qt::Key_F3);
+                waitUntil([&] { return results.size() == 2; }, 10000);
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QCOMPARE(missed, QStringList());
+        QCOMPARE(results, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    }
+
+    void aReportInAnyFolderLoads_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("the byte 0xE9, not UTF-8") << QByteArray("caf\xE9") << QByteArray("caf%E9");
+        QTest::newRow("a #%? b") << QByteArray("a #%? b") << QByteArray("a%20%23%25%3F%20b");
+    }
+
+    // The report loads from a folder of any name, and its links still find the help pages.
+    void aReportInAnyFolderLoads()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, encoded);
+        workIn(raw.toStdString(), encoded);
+        script().links["hub"] = {{147, ".\\hub.html"}};
+        QVERIFY(showDialog({false, true, false, false}));
+        bool loaded = false, clicked = false, shown = false, firstInHistory = false;
+        QString text;
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                // Nothing lies behind the report: Back from it leads nowhere.
+                firstInHistory = waitUntil([&] { return !report.browser().page()->history()->canGoBack(); }, 5000);
+                text = bodyText(*report.browser().page());
+                clicked = clickLinkTo(report.browser(), QStringLiteral(".\\hub.html"));
+                shown = waitForDocument(*report.browser().page(), helpPageUrl("hub.html"));
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY2(loaded, "the report did not load");
+        QVERIFY2(text.startsWith(QLatin1String("Zav Diagnostics Report")), qPrintable(text));
+        QVERIFY2(firstInHistory, "Back from the report leads to a page before it");
+        QVERIFY(clicked);
+        QVERIFY2(shown, "the link did not lead to the help page");
     }
 };
 

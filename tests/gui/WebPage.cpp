@@ -2,7 +2,10 @@
 
 #include "app/desktop/CBrowser.h"
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <memory>
@@ -13,7 +16,61 @@ namespace {
 constexpr int kScriptTimeoutMs = 10000;
 constexpr int kLoadTimeoutMs = 30000;
 
+QString quoted(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// Clicks the link for which the script expression `matches` (of `link`) holds; the last one when several do.
+bool clickLinkWhere(CBrowser& browser, const QString& matches)
+{
+    const QVariantList centre =
+        evaluate(*browser.page(), QStringLiteral("(function() {"
+                                                 "  let found = null;"
+                                                 "  for (const link of document.links)"
+                                                 "    if (%1) found = link;"
+                                                 "  if (found === null) return null;"
+                                                 "  let box = found.getBoundingClientRect();"
+                                                 "  if (box.top < 0 || box.bottom > window.innerHeight) {"
+                                                 "    found.scrollIntoView();"
+                                                 "    box = found.getBoundingClientRect();"
+                                                 "  }"
+                                                 "  return [box.left + box.width / 2, box.top + box.height / 2];"
+                                                 "})()")
+                                      .arg(matches))
+            .toList();
+    if (centre.size() != 2)
+        return false;
+    QWidget& surface = surfaceOf(browser);
+    const QPoint where(qRound(centre[0].toDouble()), qRound(centre[1].toDouble()));
+    QTest::mouseMove(&surface, where);
+    QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, where);
+    return true;
+}
+
 } // namespace
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, int checkMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    bool met = false;
+    QTimer check;
+    check.setSingleShot(true); // rearmed after each answer, so a check that runs a loop of its own is not re-entered
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if ((met = done()))
+            loop.quit();
+        else
+            check.start(checkMs);
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(checkMs);
+    loop.exec();
+    return met || done();
+}
 
 QVariant evaluate(QWebEnginePage& page, const QString& script)
 {
@@ -21,27 +78,34 @@ QVariant evaluate(QWebEnginePage& page, const QString& script)
     struct Answer {
         QVariant value;
         bool arrived = false;
+        QPointer<QEventLoop> waiting;
     };
     auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    answer->waiting = &loop;
     page.runJavaScript(script, [answer](const QVariant& value) {
         answer->value = value;
         answer->arrived = true;
+        if (answer->waiting)
+            answer->waiting->quit();
     });
-    if (!QTest::qWaitFor([&] { return answer->arrived; }, kScriptTimeoutMs))
-        return {};
-    return answer->value;
+    QTimer::singleShot(kScriptTimeoutMs, &loop, &QEventLoop::quit);
+    if (!answer->arrived)
+        loop.exec();
+    answer->waiting = nullptr;
+    return answer->arrived ? answer->value : QVariant();
 }
 
 bool waitForDocument(QWebEnginePage& page, const QUrl& url)
 {
-    return QTest::qWaitFor(
+    return waitUntil(
         [&] {
             const QStringList state = evaluate(page, QStringLiteral("location.href + '\\n' + document.readyState"))
                                           .toString()
                                           .split(QLatin1Char('\n'));
             return state.size() == 2 && QUrl(state[0]) == url && state[1] == QLatin1String("complete");
         },
-        kLoadTimeoutMs);
+        kLoadTimeoutMs, 20);
 }
 
 QString bodyText(QWebEnginePage& page)
@@ -51,28 +115,20 @@ QString bodyText(QWebEnginePage& page)
 
 bool clickLink(CBrowser& browser, const QString& text)
 {
-    const QVariantList centre =
-        evaluate(*browser.page(), QStringLiteral("(function() {"
-                                                 "  for (const link of document.links) {"
-                                                 "    if (link.textContent !== %1) continue;"
-                                                 "    link.scrollIntoView();"
-                                                 "    const box = link.getBoundingClientRect();"
-                                                 "    return [box.left + box.width / 2, box.top + box.height / 2];"
-                                                 "  }"
-                                                 "  return null;"
-                                                 "})()")
-                                      .arg(QLatin1Char('"') + text + QLatin1Char('"')))
-            .toList();
-    if (centre.size() != 2)
-        return false;
-    // The view draws into a widget of its own, which takes the mouse.
+    return clickLinkWhere(browser, QStringLiteral("link.textContent === ") + quoted(text));
+}
+
+bool clickLinkTo(CBrowser& browser, const QString& target)
+{
+    return clickLinkWhere(browser, QStringLiteral("link.getAttribute('href') === ") + quoted(target));
+}
+
+QWidget& surfaceOf(CBrowser& browser)
+{
     QWidget* surface = &browser;
     while (surface->focusProxy() != nullptr)
         surface = surface->focusProxy();
-    const QPoint where(qRound(centre[0].toDouble()), qRound(centre[1].toDouble()));
-    QTest::mouseMove(surface, where);
-    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, where);
-    return true;
+    return *surface;
 }
 
 } // namespace gui_testing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build tree into a scratch prefix, as a user or a package would, and checks what lands
-# there: the program and its port lister where the program looks for it, the desktop entry (valid,
-# starting the installed program, naming the installed icon and the windows' class) and the icon.
+# there: the program and its port lister where the program looks for it, the help pages that the
+# report links to, the desktop entry (valid, starting the installed program, naming the installed
+# icon and the windows' class) and the icon.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -16,6 +17,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -x "$prefix/libexec/sondrik/portlist" ]] || fail "libexec/sondrik/portlist is missing"
 version=$("$prefix/bin/sondrik" --version) || fail "the installed program does not run"
 [[ "$version" == sondrik\ * ]] || fail "the installed program says '$version'"
+
+"$(dirname "$0")/../help/check_pages.sh" "$prefix/share/sondrik/help" || fail "the help pages are not installed whole"
 
 entry="$prefix/share/applications/sondrik.desktop"
 if [[ ! -f "$entry" ]]; then

@@ -1,4 +1,5 @@
-// The port lister is found beside the program, in the build tree and in an installation alike.
+// The port lister and the help pages are found beside the program, in the build tree and in an
+// installation alike.
 #include "resources/Settings.h"
 
 #include "Program.h"
@@ -18,7 +19,13 @@ TEST(PortListerPath, TheBuildTreesProgramFindsTheBuiltLister)
     EXPECT_TRUE(std::filesystem::equivalent(lister, SONDRIK_PORT_LISTER)) << lister;
 }
 
-TEST(PortListerPath, AnInstalledProgramFindsTheInstalledListerWhereverTheInstallationMoves)
+TEST(PortListerPath, TheBuildTreesProgramFindsTheCopiedHelpPages)
+{
+    const std::string help = settings::helpPagesPathFor(SONDRIK_PROGRAM);
+    EXPECT_TRUE(std::filesystem::equivalent(help, SONDRIK_HELP_PAGES)) << help;
+}
+
+TEST(PortListerPath, AnInstalledProgramFindsTheInstalledListerAndHelpPagesWhereverTheInstallationMoves)
 {
     TempDir root;
     const auto installed = testing_support::runProgram(
@@ -30,6 +37,10 @@ TEST(PortListerPath, AnInstalledProgramFindsTheInstalledListerWhereverTheInstall
         const std::string lister = settings::portListerPathFor(program.string());
         EXPECT_EQ(::access(lister.c_str(), X_OK), 0) << lister;
         EXPECT_EQ(lister.find("/first/") == std::string::npos, std::string(prefix) == "moved") << lister;
+        const std::filesystem::path help = settings::helpPagesPathFor(program.string());
+        for (const char* page : {"broadcast.html", "listenon.html", "listento.html", "hub.html", "firewall.html", "apps.html"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(help / page)) << (help / page);
+        EXPECT_EQ(help.string().find("/first/") == std::string::npos, std::string(prefix) == "moved") << help;
         if (std::string(prefix) == "first")
             std::filesystem::rename(root / "first", root / "moved");
     }
@@ -43,6 +54,7 @@ TEST(PortListerPath, IsFoundFromTheRunningProgramsOwnFile)
     ASSERT_GT(length, 0);
     self[length] = '\0';
     EXPECT_EQ(settings::portListerPath(), settings::portListerPathFor(self));
+    EXPECT_EQ(settings::helpPagesPath(), settings::helpPagesPathFor(self));
 }
 
 } // namespace
