@@ -20,14 +20,20 @@ std::optional<std::string> runningProgram()
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// A file the installation puts at `fromBindir`, relative to the folder of the program.
+std::string besideProgram(const std::string& programPath, const char* fromBindir)
+{
+    const std::filesystem::path program(programPath);
+    return (program.parent_path() / fromBindir).lexically_normal().string();
+}
+
 } // namespace
 
 std::string portListerPathFor(const std::string& programPath)
 {
     // SONDRIK_PORT_LISTER_FROM_BINDIR: the lister's path relative to the folder of the program,
     // worked out by the build from the install folders ("../libexec/sondrik/portlist").
-    const std::filesystem::path program(programPath);
-    return (program.parent_path() / SONDRIK_PORT_LISTER_FROM_BINDIR).lexically_normal().string();
+    return besideProgram(programPath, SONDRIK_PORT_LISTER_FROM_BINDIR);
 }
 
 std::string portListerPath()
@@ -40,8 +46,7 @@ std::string portListerPath()
 std::string helpPagesPathFor(const std::string& programPath)
 {
     // SONDRIK_HELP_FROM_BINDIR: "../share/sondrik/help", worked out by the build like the lister's.
-    const std::filesystem::path program(programPath);
-    return (program.parent_path() / SONDRIK_HELP_FROM_BINDIR).lexically_normal().string();
+    return besideProgram(programPath, SONDRIK_HELP_FROM_BINDIR);
 }
 
 std::string helpPagesPath()
