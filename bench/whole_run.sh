@@ -11,7 +11,7 @@
 # The programs measured are those a user has: the tree is installed (cmake --install) into
 # BUILD_DIR/bench-install first, and the installed sondrik and port lister are run;
 # RUNS of each kind (default 9). To show where the time goes it also times, in the same rounds:
-# the program doing no test at all (start, event source registration, report file), each test run
+# the program doing no test at all (start, system log, report file), each test run
 # alone, and the port lister alone as the hub test starts it. The applications answer at once, so
 # the last reply comes within a millisecond of the request.
 #
@@ -118,7 +118,7 @@ echo
 echo "Whole run, wall time minus the scan's ${wait_ms} ms:   $(summary all $wait_ms)"
 echo
 echo "Where it goes (each on its own, same rounds):"
-echo "  no test (start, event source, report file):   $(summary none 0)"
+echo "  no test (start, system log, report file):     $(summary none 0)"
 echo "  --tests settings:                             $(summary settings 0)"
 echo "  --tests hub:                                  $(summary hub 0)"
 echo "    the port lister alone, as the hub test runs it: $(summary portlist 0)"
