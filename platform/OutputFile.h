@@ -12,6 +12,9 @@
 // stays that user's).
 #pragma once
 
+#include "platform/SystemError.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,9 +28,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    // Why the file could not be created (an errno value); 0 when it is open.
-    int openError() const { return openError_; }
+    bool isOpen() const noexcept;
+    // Why the file could not be created; none when it is open.
+    SystemError openError() const { return openError_; }
 
     // Keeps the bytes for the file (writing them out now and then, when many have gathered); a
     // failure is remembered, never thrown.
@@ -35,21 +38,23 @@ public:
     // Writes what is left, flushes the file to the disk and puts it in place under the name. False
     // when it could not: error() says why, and the name keeps what it held.
     bool close();
-    bool writeFailed() const { return error_ != 0; }
-    // Why the file could not be created or written (an errno value); 0 while all is well.
-    int error() const { return error_; }
+    bool writeFailed() const { return static_cast<bool>(error_); }
+    // Why the file could not be created or written; none while all is well.
+    SystemError error() const { return error_; }
 
 private:
-    void fail(int error);
+    void fail(SystemError error);
     void flushBuffer();
     void discard();
 
     std::string path_;
     std::string temporaryPath_;
     std::string buffer_;
-    int fd_ = -1;
-    int openError_ = 0;
-    int error_ = 0;
+    // The temporary file while it is open: a descriptor here, a HANDLE on Windows.
+    struct OpenFile;
+    std::unique_ptr<OpenFile> file_;
+    SystemError openError_;
+    SystemError error_;
     bool closed_ = false;
 };
 

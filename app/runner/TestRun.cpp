@@ -6,17 +6,16 @@
 #include "report/TextLoader.h"
 #include "report/zavTest.h"
 
-#include <system_error>
 
 namespace {
 
 constexpr int kTitleText = 155;
 
-RunResult reportNotCreated(RunResult result, int error, const ReportErrorHandler& onReportError)
+RunResult reportNotCreated(RunResult result, platform::SystemError error, const ReportErrorHandler& onReportError)
 {
     result.outcome = RunOutcome::ReportNotCreated;
     if (onReportError)
-        onReportError(kReportErrorText, kReportErrorCaption, std::generic_category().message(error));
+        onReportError(kReportErrorText, kReportErrorCaption, error.message());
     return result;
 }
 

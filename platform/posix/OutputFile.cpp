@@ -1,5 +1,7 @@
 #include "platform/OutputFile.h"
 
+#include "platform/posix/Descriptor.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -8,6 +10,11 @@
 #include <unistd.h>
 
 namespace platform {
+
+struct OutputFile::OpenFile {
+    Descriptor fd;
+};
+
 namespace {
 
 // Bytes that gather before they are written out: a report of a thousand applications is written in
@@ -73,24 +80,25 @@ int checkName(const std::string& path, struct stat& existing, bool& exists)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_unique<OpenFile>())
 {
     struct stat existing {};
     bool exists = false;
     if (const int refused = checkName(path, existing, exists); refused != 0) {
-        openError_ = error_ = refused;
+        openError_ = error_ = SystemError(refused);
         return;
     }
 
     const std::string stem = folderOf(path) + "/." + fileNameOf(path) + ".";
-    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+    Descriptor& fd = file_->fd;
+    for (int attempt = 0; attempt < kNameAttempts && !fd; ++attempt) {
         temporaryPath_ = stem + randomSuffix();
-        fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
+        fd.reset(::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd && errno != EEXIST)
             break;
     }
-    if (fd_ < 0) {
-        openError_ = error_ = errno;
+    if (!fd) {
+        openError_ = error_ = SystemError::last();
         temporaryPath_.clear();
         return;
     }
@@ -98,9 +106,14 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
         // What truncating the file in place would have kept. Giving a file away needs root; for
         // anyone else the failure leaves it ours, which is as good.
         if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-            (void)::fchown(fd_, existing.st_uid, existing.st_gid);
-        (void)::fchmod(fd_, existing.st_mode & 0777);
+            (void)::fchown(fd.get(), existing.st_uid, existing.st_gid);
+        (void)::fchmod(fd.get(), existing.st_mode & 0777);
     }
+}
+
+bool OutputFile::isOpen() const noexcept
+{
+    return file_->fd.valid();
 }
 
 OutputFile::~OutputFile()
@@ -108,19 +121,19 @@ OutputFile::~OutputFile()
     discard();
 }
 
-void OutputFile::fail(int error)
+void OutputFile::fail(SystemError error)
 {
-    if (error_ == 0)
+    if (!error_)
         error_ = error;
 }
 
 void OutputFile::write(std::string_view bytes)
 {
-    if (fd_ < 0 || closed_) {
+    if (!isOpen() || closed_) {
         fail(EBADF);
         return;
     }
-    if (error_ != 0)
+    if (error_)
         return;
     buffer_.append(bytes);
     if (buffer_.size() >= kWriteChunk)
@@ -130,12 +143,12 @@ void OutputFile::write(std::string_view bytes)
 void OutputFile::flushBuffer()
 {
     std::string_view rest(buffer_);
-    while (!rest.empty() && error_ == 0) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+    while (!rest.empty() && !error_) {
+        const ssize_t written = ::write(file_->fd.get(), rest.data(), rest.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            fail(written < 0 ? errno : EIO);
+            fail(written < 0 ? SystemError::last() : SystemError(EIO));
         else
             rest.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -144,41 +157,35 @@ void OutputFile::flushBuffer()
 
 bool OutputFile::close()
 {
-    if (closed_ || fd_ < 0) {
+    if (closed_ || !isOpen()) {
         fail(EBADF);
         return false;
     }
     closed_ = true;
-    if (error_ == 0)
+    if (!error_)
         flushBuffer();
-    if (error_ == 0 && ::fsync(fd_) != 0)
-        fail(errno);
-    if (::close(fd_) != 0)
-        fail(errno);
-    fd_ = -1;
-    if (error_ == 0 && ::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
-        fail(errno);
-    if (error_ != 0) {
+    if (!error_ && ::fsync(file_->fd.get()) != 0)
+        fail(SystemError::last());
+    if (!file_->fd.close())
+        fail(SystemError::last());
+    if (!error_ && ::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
+        fail(SystemError::last());
+    if (error_) {
         discard();
         return false;
     }
     temporaryPath_.clear();
     // The new name itself reaches the disk with its folder; a folder that cannot be synced (some
     // file systems refuse) does not undo a report that is complete.
-    const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    const Descriptor folder(::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        (void)::fsync(folder.get());
     return true;
 }
 
 void OutputFile::discard()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_->fd.reset();
     if (!temporaryPath_.empty()) {
         ::unlink(temporaryPath_.c_str());
         temporaryPath_.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/CancelSignal.h"
 #include "platform/RunProgress.h"
+#include "platform/posix/Descriptor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -128,7 +129,8 @@ int millisecondsUntil(Clock::time_point deadline, std::chrono::milliseconds cap)
 
 ProcessOutcome waitFor(pid_t child, Clock::time_point deadline, const CancelSignal& cancel, bool usePidfd)
 {
-    const int pidfd = usePidfd ? pidfdOf(child) : -1;
+    const Descriptor pidfdHolder(usePidfd ? pidfdOf(child) : -1);
+    const int pidfd = pidfdHolder.get();
     const std::chrono::milliseconds step = pidfd >= 0 ? std::chrono::milliseconds(0) : kPollingStep;
     ProcessOutcome outcome;
     for (;;) {
@@ -150,8 +152,6 @@ ProcessOutcome waitFor(pid_t child, Clock::time_point deadline, const CancelSign
             break;
         }
     }
-    if (pidfd >= 0)
-        ::close(pidfd);
     return outcome;
 }
 

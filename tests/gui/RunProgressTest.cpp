@@ -7,7 +7,9 @@
 #include "app/desktop/CSondrikDlg.h"
 #include "diagnostics/zavTestFirewall.h"
 #include "diagnostics/zavTestHub.h"
+#include "platform/Ipv4Address.h"
 #include "platform/Services.h"
+#include "platform/UdpSocket.h"
 
 #include "Controls.h"
 #include "GuiTestMain.h"
@@ -25,11 +27,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include <arpa/inet.h>
 #include <filesystem>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,24 +71,11 @@ std::unique_ptr<zavTest> createFirewall(const CheckBox& checkBox, const platform
 // Holds UDP port 3865 on every address, as a hub does, for as long as it lives.
 class HubPortHolder {
 public:
-    HubPortHolder() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(3865);
-        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~HubPortHolder()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    HubPortHolder(const HubPortHolder&) = delete;
-    HubPortHolder& operator=(const HubPortHolder&) = delete;
+    HubPortHolder() { bound_ = !socket_.create() && !socket_.bind(platform::anyIpv4Address, 3865); }
     bool bound() const { return bound_; }
 
 private:
-    int fd_;
+    platform::UdpSocket socket_;
     bool bound_ = false;
 };
 

@@ -1,5 +1,7 @@
 // The simulated LAN itself: each PC has its own address and nothing else, broadcasts reach every
 // PC with the sender's address, a unicast reaches one PC, and nothing routes out.
+#include "platform/posix/Descriptor.h"
+
 #include "PrivateNetwork.h"
 #include "SimulatedLan.h"
 
@@ -23,20 +25,14 @@ using testing_support::SimulatedLan;
 
 constexpr int kPcs = 3;
 
+// A UDP socket of the test's own, closed when the test ends.
 class Socket {
 public:
     Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
 private:
-    int fd_;
+    platform::Descriptor fd_;
 };
 
 sockaddr_in endpoint(const std::string& address, std::uint16_t port)
