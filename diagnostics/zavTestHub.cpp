@@ -4,12 +4,12 @@
 #include "diagnostics/HubPortProbe.h"
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/PortTable.h"
-#include "diagnostics/SocketLibraryUse.h"
 #include "diagnostics/StringValue.h"
 #include "platform/Ipv4Address.h"
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/SocketLibraryUse.h"
 #include "resources/Settings.h"
 #include "zav/Ipv4Address.h"
 #include "zav/ZavNetwork.h"
@@ -62,7 +62,7 @@ bool zavTestHub::run()
     addLink(text::kMoreInfo, advice_page::kHub, false);
 
     // Without socket library 2.2 nothing can be probed; the settings test names the fault.
-    const SocketLibraryUse sockets(services_.sockets);
+    const platform::SocketLibraryUse sockets(services_.sockets);
     if (!sockets.started() || !sockets.grantedRequiredVersion())
         return true;
 

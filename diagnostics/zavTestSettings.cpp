@@ -2,9 +2,9 @@
 
 #include "diagnostics/FindingTexts.h"
 #include "diagnostics/LocalAddresses.h"
-#include "diagnostics/SocketLibraryUse.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/SocketLibraryUse.h"
 #include "zav/Ipv4Address.h"
 #include "zav/ZavNetwork.h"
 
@@ -54,7 +54,7 @@ bool zavTestSettings::run()
     addEntry(Kind::Info, text::kChangeSettingsHow, false);
     addEntry(Kind::SubHeading, text::kSocketLibraryHeading, false);
 
-    const SocketLibraryUse sockets(services_.sockets);
+    const platform::SocketLibraryUse sockets(services_.sockets);
     if (!sockets.started()) {
         addEntry(Kind::Error, text::kNoSocketLibrary, false);
         return true;

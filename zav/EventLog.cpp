@@ -30,6 +30,18 @@ bool EventLog::reportInformation(std::string_view text)
     return reportEvent(platform::kEventInformation, zavEventId, std::span(&text, 1));
 }
 
+void logError(std::string_view text)
+{
+    if (theEventLog != nullptr)
+        theEventLog->reportError(text);
+}
+
+void logInformation(std::string_view text)
+{
+    if (theEventLog != nullptr)
+        theEventLog->reportInformation(text);
+}
+
 void createEventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog)
 {
     if (theEventLog == nullptr)

@@ -40,9 +40,15 @@ private:
     std::unique_ptr<platform::EventSource> eventSource;
 };
 
-// The process's event log; none until createEventLog. It lives until the process ends. Callers
-// check it for none before each report: no event log means no report, never a failure.
+// The process's event log; none until createEventLog. It lives until the process ends. No event
+// log means no report, never a failure: report through logError and logInformation, which check.
 extern EventLog* theEventLog;
+
+// One error event with the text to theEventLog; nothing while there is none. The events are fixed
+// texts with values appended, never a format built from what we were given.
+void logError(std::string_view text);
+// One information event with the text to theEventLog; nothing while there is none.
+void logInformation(std::string_view text);
 
 // Makes theEventLog if it does not exist yet; once it does, does nothing and ignores its arguments.
 void createEventLog(std::string_view sourceName, bool registerSource, platform::SystemLog& systemLog);

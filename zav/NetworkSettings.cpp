@@ -18,19 +18,17 @@ std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& regis
     platform::OpenedKey plain = registry.openKey(path, platform::kKeyRead);
     if (plain.key)
         return std::move(plain.key);
-    if (theEventLog != nullptr) {
-        // The path comes from the caller: it is an argument of the format, never the format.
-        static constexpr char format[] = "Failed to open registry key: %.*s, Error code with KEY_WOW64_32KEY flag = "
-                                         "0x%.8x, Error code without KEY_WOW64_32KEY flag = 0x%.8x";
-        const int pathLength = static_cast<int>(path.size());
-        const unsigned first = view32.error;
-        const unsigned second = plain.error;
-        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, pathLength, path.data(),
-                                                                first, second)),
-                         '\0');
-        std::snprintf(text.data(), text.size() + 1, format, pathLength, path.data(), first, second);
-        theEventLog->reportError(text);
-    }
+    // The path comes from the caller: it is an argument of the format, never the format.
+    static constexpr char format[] = "Failed to open registry key: %.*s, Error code with KEY_WOW64_32KEY flag = "
+                                     "0x%.8x, Error code without KEY_WOW64_32KEY flag = 0x%.8x";
+    const int pathLength = static_cast<int>(path.size());
+    const unsigned first = view32.error;
+    const unsigned second = plain.error;
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, pathLength, path.data(),
+                                                            first, second)),
+                     '\0');
+    std::snprintf(text.data(), text.size() + 1, format, pathLength, path.data(), first, second);
+    logError(text);
     return nullptr;
 }
 

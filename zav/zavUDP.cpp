@@ -10,48 +10,27 @@
 #include <optional>
 
 namespace zav {
-namespace {
-
-// The events are fixed texts with values appended, never a format built from what we were given.
-void reportError(std::string_view text)
-{
-    if (theEventLog != nullptr)
-        theEventLog->reportError(text);
-}
-
-void reportInformation(std::string_view text)
-{
-    if (theEventLog != nullptr)
-        theEventLog->reportInformation(text);
-}
-
-} // namespace
 
 CreateUDPResult createUDP(bool viaHub, const platform::Services& services)
 {
-    const std::optional<std::uint16_t> granted = services.sockets.startup(requiredSocketVersion);
-    if (!granted)
-        return {UDPHandle(), UDPFailure{UDPFailureStep::SocketLibraryUnavailable, {}, 0, 0}};
-    if (*granted != requiredSocketVersion) {
-        services.sockets.cleanup();
-        return {UDPHandle(), UDPFailure{UDPFailureStep::SocketLibraryVersion, {}, 0, *granted}};
-    }
-    UDPHandle transport(new zavUDP(viaHub, services)); // from here its destructor ends the library use
+    platform::SocketLibraryUse socketLibrary(services.sockets);
+    if (!socketLibrary.started())
+        return {UDPHandle(), UDPFailure{UDPFailureStep::SocketLibraryUnavailable, {}, {}, 0}};
+    if (!socketLibrary.grantedRequiredVersion()) // the use ends as we return
+        return {UDPHandle(), UDPFailure{UDPFailureStep::SocketLibraryVersion, {}, {}, *socketLibrary.granted()}};
+    UDPHandle transport(new zavUDP(viaHub, services, std::move(socketLibrary)));
     if (!transport->open())
         return {UDPHandle(), transport->lastOpenFailure()};
     return {std::move(transport), UDPFailure{}};
 }
 
-zavUDP::zavUDP(bool viaHubFlag, const platform::Services& servicesBundle)
-    : viaHub(viaHubFlag), services(servicesBundle)
+zavUDP::zavUDP(bool viaHubFlag, const platform::Services& servicesBundle, platform::SocketLibraryUse library)
+    : socketLibrary(std::move(library)), viaHub(viaHubFlag), services(servicesBundle)
 {
     readNetworkSettings(settings, services.registry);
 }
 
-zavUDP::~zavUDP()
-{
-    services.sockets.cleanup();
-}
+zavUDP::~zavUDP() = default;
 
 bool zavUDP::open()
 {
@@ -110,7 +89,7 @@ bool zavUDP::openReceiveSocket()
 {
     closeReceiveSocket();
     if (const platform::SystemError error = receiveSocket.create()) {
-        reportError("Unable to create receive socket");
+        logError("Unable to create receive socket");
         recordFailure(UDPFailureStep::ReceiveSocketNotCreated, error);
         return false;
     }
@@ -135,23 +114,23 @@ bool zavUDP::openReceiveSocket()
             ++localPort;
         }
         if (error) {
-            reportError("Unable to bind to a port on " + listenOn);
+            logError("Unable to bind to a port on " + listenOn);
             recordFailure(UDPFailureStep::ReceivePortNotBound, error, listenOn);
             closeReceiveSocket();
             return false;
         }
     }
-    reportInformation("Listening to port " + std::to_string(localPort) + " on " + listenOn);
+    logInformation("Listening to port " + std::to_string(localPort) + " on " + listenOn);
     // A scan's answers come at once; the default buffer holds a few hundred. Less than we asked
     // for still works, so it is said apart, leaving the line above as it always is.
     const std::size_t granted = receiveSocket.requestReceiveBuffer(receiveBufferRequest);
     if (granted < receiveBufferRequest)
-        reportInformation("Receive buffer of " + std::to_string(granted) + " bytes granted, of " +
+        logInformation("Receive buffer of " + std::to_string(granted) + " bytes granted, of " +
                           std::to_string(receiveBufferRequest) + " asked for");
     receiveSocket.enableDropCount(); // without it only the socket's own count tells of drops
 
     if (const platform::SystemError blockingError = receiveSocket.makeNonBlocking()) {
-        reportError("Unable to set the receive socket to be non-blocking");
+        logError("Unable to set the receive socket to be non-blocking");
         recordFailure(UDPFailureStep::ReceiveSocketBlocking, blockingError);
         closeReceiveSocket();
         return false;
@@ -163,13 +142,13 @@ bool zavUDP::openSendSocket()
 {
     closeSendSocket();
     if (const platform::SystemError error = sendSocket.create()) {
-        reportError("Unable to create socket");
+        logError("Unable to create socket");
         recordFailure(UDPFailureStep::SendSocketNotCreated, error);
         return false;
     }
     if (viaHub) {
         if (const platform::SystemError error = sendSocket.enableBroadcast()) {
-            reportError("Cannot enable broadcast mode");
+            logError("Cannot enable broadcast mode");
             recordFailure(UDPFailureStep::BroadcastRefused, error);
             closeSendSocket();
             return false;
@@ -181,7 +160,7 @@ bool zavUDP::openSendSocket()
         return true;
     if (const platform::SystemError error = sendSocket.bind(settings.listenOnAddress, 0)) {
         const std::string listenOn = dottedAddress(settings.listenOnAddress);
-        reportError("Unable to bind sending socket to Zav ListenOn Address: " + listenOn);
+        logError("Unable to bind sending socket to Zav ListenOn Address: " + listenOn);
         recordFailure(UDPFailureStep::SendSocketNotBound, error, listenOn);
         closeSendSocket();
         return false;
@@ -259,7 +238,7 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
                 return {};
             case Wait::Failed:
                 // Nothing was read, and trying again at once would fail alike: the caller decides.
-                reportError("Unable to wait for datagrams on the receive socket: " + failure.message());
+                logError("Unable to wait for datagrams on the receive socket: " + failure.message());
                 lastReceive = ReceiveStatus::WaitFailed;
                 return {};
             }

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/Services.h"
-#include "platform/SocketLibrary.h"
+#include "platform/SocketLibraryUse.h"
 #include "platform/SystemError.h"
 #include "platform/UdpSocket.h"
 #include "zav/NetworkSettings.h"
@@ -25,8 +25,6 @@ namespace zav {
 
 // The first port of the search for the receive port.
 inline constexpr std::uint16_t firstReceivePort = 50000;
-// The socket library version we work with, exactly.
-inline constexpr std::uint16_t requiredSocketVersion = platform::socketVersion(2, 2);
 // open tries this many times, pausing between attempts, then gives up: about 10 seconds in all.
 inline constexpr int openAttempts = 3;
 inline constexpr std::chrono::milliseconds openPause{5000};
@@ -113,7 +111,7 @@ public:
 private:
     friend CreateUDPResult createUDP(bool viaHub, const platform::Services& services);
     // Takes over the socket library use that createUDP started; reads the network settings.
-    zavUDP(bool viaHub, const platform::Services& services);
+    zavUDP(bool viaHub, const platform::Services& services, platform::SocketLibraryUse socketLibrary);
 
     bool attemptOpen();
     // The pause after a failed attempt; true when the run was cancelled during it.
@@ -130,6 +128,8 @@ private:
     Ref<zavMsg> takeDatagram(platform::ReceivedDatagram datagram);
     bool acceptsSender(std::uint32_t address) const;
 
+    // First, so that it ends after the sockets are closed.
+    platform::SocketLibraryUse socketLibrary;
     std::uint16_t localPort = 0;
     std::uint16_t hubPort = zav::hubPort;
     bool viaHub;
