@@ -109,26 +109,20 @@ const PortTableRow* PortTable::rowAt(std::size_t index) const
     return index < rows_.size() ? &rows_[index] : nullptr;
 }
 
-std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::ProcessLauncher& launcher,
-                                       const platform::CancelSignal& cancel, std::chrono::milliseconds timeLimit,
-                                       platform::RunProgress* progress)
+std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services,
+                                       std::chrono::milliseconds timeLimit)
 {
     // A folder of our own, so that no ports.txt of the user's is overwritten and no stale one is read.
     const platform::PrivateFolder folder("sondrik-ports-");
     if (!folder.isCreated())
         return std::nullopt;
     const platform::ProcessRequest request{toolPath, {"cports.exe", "/stab", std::string(kListFile)}, folder.path(),
-                                           timeLimit, progress};
-    const platform::ProcessOutcome outcome = launcher.run(request, cancel);
+                                           timeLimit, &services.progress};
+    const platform::ProcessOutcome outcome = services.launcher.run(request, services.cancel);
     if (outcome.end != platform::ProcessEnd::Exited || outcome.exitStatus != 0)
         return std::nullopt;
     const std::optional<std::string> bytes = platform::readInputFile(folder.path() + "/" + std::string(kListFile));
     if (!bytes)
         return std::nullopt;
     return PortTable::fromText(*bytes);
-}
-
-std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services)
-{
-    return loadPortTable(toolPath, services.launcher, services.cancel, kPortListerTimeLimit, &services.progress);
 }

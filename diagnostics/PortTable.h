@@ -14,9 +14,6 @@
 #include <vector>
 
 namespace platform {
-class CancelSignal;
-class ProcessLauncher;
-class RunProgress;
 struct Services;
 } // namespace platform
 
@@ -74,9 +71,6 @@ inline constexpr std::chrono::milliseconds kPortListerTimeLimit{5000};
 // folder, reads "ports.txt" there and removes the folder. None when the lister cannot start, exits
 // with a status other than 0, runs past the time limit, the run is cancelled, or the file is
 // missing or unreadable. The caller's working directory is never touched.
-std::optional<PortTable> loadPortTable(const std::string& toolPath, platform::ProcessLauncher& launcher,
-                                       const platform::CancelSignal& cancel,
-                                       std::chrono::milliseconds timeLimit = kPortListerTimeLimit,
-                                       platform::RunProgress* progress = nullptr);
-// The same with the launcher, cancel signal and progress of the run's services.
-std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services);
+// The launcher, the cancel signal and the progress are the run's services'.
+std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services,
+                                       std::chrono::milliseconds timeLimit = kPortListerTimeLimit);

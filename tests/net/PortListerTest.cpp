@@ -1,10 +1,9 @@
 // The real port lister against real sockets held by real processes, each test in a private network
 // namespace of its own, read back through the port owner table as the hub test reads it.
 #include "diagnostics/PortTable.h"
-#include "platform/CancelSignal.h"
-#include "platform/posix/PosixProcessLauncher.h"
 
 #include "CaseName.h"
+#include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
 #include "TempDir.h"
@@ -75,9 +74,8 @@ protected:
     // The table exactly as the hub test obtains it.
     PortTable list()
     {
-        platform::CancelSignal cancel;
-        platform::PosixProcessLauncher launcher;
-        std::optional<PortTable> table = loadPortTable(kLister.string(), launcher, cancel, 30s);
+        const testing_support::TestServices run("no-store.reg");
+        std::optional<PortTable> table = loadPortTable(kLister.string(), run.services(), 30s);
         EXPECT_TRUE(table.has_value()) << "the lister gave no table";
         return table ? std::move(*table) : PortTable();
     }

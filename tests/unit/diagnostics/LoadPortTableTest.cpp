@@ -33,7 +33,7 @@ protected:
 
     std::optional<PortTable> load(const std::string& lister, std::chrono::milliseconds limit = 60s)
     {
-        return loadPortTable(lister, launcher, cancel, limit);
+        return loadPortTable(lister, run.services(), limit);
     }
 
     std::string lister(const std::string& body) { return standInLister(tools, "lister", body); }
@@ -41,8 +41,9 @@ protected:
     TempDir tools;
     TempDir tmp;
     ScopedTmpDir tmpdir{tmp.path()};
-    platform::CancelSignal cancel;
-    platform::PosixProcessLauncher launcher;
+    testing_support::TestServices run{tools / "registry.reg"};
+    platform::CancelSignal& cancel = run.cancel;
+    platform::PosixProcessLauncher& launcher = run.launcher;
 };
 
 TEST_F(LoadPortTable, ReadsWhatTheListerWritesInAPrivateFolderOfItsOwn)

@@ -1,9 +1,8 @@
 // Parsing the lister's file: every case is a real file, which a stand-in lister copies to
 // "ports.txt", read back through loadPortTable exactly as in a run.
 #include "diagnostics/PortTable.h"
-#include "platform/CancelSignal.h"
-#include "platform/posix/PosixProcessLauncher.h"
 
+#include "PlatformDoubles.h"
 #include "StandInLister.h"
 #include "TempDir.h"
 
@@ -143,10 +142,9 @@ TEST_P(PortTableParsing, RowsAndColumns)
     TempDir dir;
     testing_support::writeFile(dir / "case.txt", c.file);
     const std::string lister = standInLister(dir, "lister", "cat '" + (dir / "case.txt").string() + "' > ports.txt");
-    platform::CancelSignal cancel;
-    platform::PosixProcessLauncher launcher;
+    const testing_support::TestServices run(dir / "registry.reg");
 
-    const std::optional<PortTable> table = loadPortTable(lister, launcher, cancel);
+    const std::optional<PortTable> table = loadPortTable(lister, run.services());
     ASSERT_TRUE(table.has_value());
     ASSERT_EQ(table->rowCount(), c.rows.size());
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
