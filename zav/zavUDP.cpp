@@ -293,8 +293,7 @@ Ref<zavMsg> zavUDP::takeDatagram(ReceivedDatagram datagram)
         lastReceive = ReceiveStatus::Filtered;
         return {};
     }
-    datagram.bytes[datagram.length] = '\0';
-    Ref<zavMsg> msg = parseMessage(datagram.bytes);
+    Ref<zavMsg> msg = parseMessage(datagram.bytes, datagram.length);
     lastReceive = msg ? ReceiveStatus::Received : ReceiveStatus::NotAMessage;
     return msg;
 }
