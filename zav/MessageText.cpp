@@ -185,11 +185,9 @@ private:
 
 Ref<zavMsg> MessageReader::parse(const char* text, std::size_t length)
 {
-    if (const void* nul = std::memchr(text, '\0', length))
-        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-
     // One block holds the message and, after it, its copy of the text with a NUL and padding: one
-    // allocation per message, and the parsed body points into the copy from the start.
+    // allocation per message, and the parsed body points into the copy from the start. A NUL among
+    // the bytes ends the text there: lines end at it, and the line after it is empty for ever.
     void* block = ::operator new(sizeof(zavMsg) + length + textPadding);
     // Rejected texts destroy the half-built message here: it was never handed out.
     std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(::new (block) zavMsg, [](zavMsg* m) { delete m; });
@@ -223,8 +221,10 @@ bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
         if (name == blockClose)
             break;
         // Values the setters refuse leave the field as it was: the header still counts.
-        if (name == headerKeyHop)
-            msg.setHop(static_cast<std::uint32_t>(readInt32(value))); // negatives end up above 9
+        if (name == headerKeyHop) {
+            if (const std::int32_t hop = readInt32(value); hop >= 0 && hop <= 9) // as setHop keeps it
+                msg.hop = static_cast<std::uint32_t>(hop);
+        }
         else if (name == headerKeySource)
             msg.storeSource(value);
         else if (name == headerKeyTarget)

@@ -67,14 +67,26 @@ std::uint64_t wordAt(const char* p) noexcept
     return word;
 }
 
-// Whether s holds a capital: eight bytes at a time, then one by one.
+std::uint32_t fourAt(const char* p) noexcept
+{
+    std::uint32_t four;
+    std::memcpy(&four, p, sizeof four);
+    return four;
+}
+
+// Whether s holds a capital. Eight bytes at a time, the last eight (or four) overlapping those
+// before: looking at a byte twice changes nothing.
 bool hasCapital(const char* s, std::size_t n) noexcept
 {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (capitalBits(wordAt(s + i)) != 0)
-            return true;
-    for (; i < n; ++i)
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (capitalBits(wordAt(s + i)) != 0)
+                return true;
+        return capitalBits(wordAt(s + n - 8)) != 0;
+    }
+    if (n >= 4)
+        return capitalBits(fourAt(s) | std::uint64_t{fourAt(s + n - 4)} << 32) != 0;
+    for (std::size_t i = 0; i < n; ++i)
         if (lowerByte(s[i]) != s[i])
             return true;
     return false;
@@ -95,19 +107,13 @@ bool isTrimmed(char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// [begin, end) without the bytes trimView drops at either end.
-void trim(const char*& begin, const char*& end) noexcept
+// The length of [begin, end) without the bytes trimView drops at either end.
+inline std::size_t trimmedLength(const char* begin, const char* end) noexcept
 {
     while (begin < end && isTrimmed(*begin))
         ++begin;
     while (end > begin && isTrimmed(end[-1]))
         --end;
-}
-
-// The length of [begin, end) once trimmed.
-std::size_t trimmedLength(const char* begin, const char* end) noexcept
-{
-    trim(begin, end);
     return static_cast<std::size_t>(end - begin);
 }
 
@@ -137,17 +143,14 @@ bool breaksLine(std::string_view s) noexcept
 bool isValidAddress(std::string_view address)
 {
     // As splitAtView would split it at the first "-", then the trimmed rest at its first ".";
-    // each of the three parts counted trimmed.
+    // each of the three parts counted trimmed. Trimming takes no "." away, so the rest's first
+    // "." is the first after the "-", and a rest that holds one is not empty.
     const char* begin = address.data();
     const char* end = begin + address.size();
     const char* dash = find(begin, end, '-');
-    if (dash == end || !lengthWithin(trimmedLength(begin, dash), 1, 8))
-        return false;
-    const char* rest = dash + 1;
-    trim(rest, end);
-    const char* dot = find(rest, end, '.');
-    return rest < end && dot < end && lengthWithin(trimmedLength(rest, dot), 1, 8) &&
-           lengthWithin(trimmedLength(dot + 1, end), 1, 16);
+    const char* dot = find(dash, end, '.');
+    return dot < end && lengthWithin(trimmedLength(begin, dash), 1, 8) &&
+           lengthWithin(trimmedLength(dash + 1, dot), 1, 8) && lengthWithin(trimmedLength(dot + 1, end), 1, 16);
 }
 
 // ---- items ----
