@@ -128,12 +128,6 @@ private:
     const char* readable_; // the end of what may be read: just after the NUL, or later
 };
 
-// The end of a NUL-terminated text that is read from position on: just after its NUL.
-const char* readableEnd(const char* text, std::size_t position)
-{
-    return text + position + std::strlen(text + position) + 1;
-}
-
 // The zeros after a message's copy of its text: the NUL and then enough for lines to be read a
 // whole step at a time up to the NUL.
 constexpr std::size_t textPadding = 16;
@@ -259,7 +253,9 @@ bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
 
 std::size_t readLine(const char* text, std::size_t position, std::string& line)
 {
-    const TextLines lines(readableEnd(text, position));
+    // The text's length is not known, and finding it would cost more than the line: the line is
+    // read a byte at a time, and nothing past its end is read.
+    const TextLines lines(text + position);
     std::string_view view;
     const char* next = lines.readLine(text + position, view);
     line.assign(view);
@@ -268,7 +264,7 @@ std::size_t readLine(const char* text, std::size_t position, std::string& line)
 
 std::size_t readNameValue(const char* text, std::size_t position, std::string& name, std::string& value)
 {
-    const TextLines lines(readableEnd(text, position));
+    const TextLines lines(text + position); // a byte at a time, as readLine
     std::string_view nameView;
     std::string_view valueView;
     const char* next = lines.readNameValue(text + position, nameView, valueView);
