@@ -66,6 +66,21 @@ void parseHeartbeat(benchmark::State& state)
 }
 BENCHMARK(parseHeartbeat);
 
+// As the transport parses a datagram: its bytes and their count, no NUL needed after them.
+void parseDatagram(benchmark::State& state, const char* text)
+{
+    const std::string_view whole(text);
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        auto msg = zav::parseMessage(whole.data(), whole.size());
+        benchmark::DoNotOptimize(msg.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(whole.size()));
+}
+BENCHMARK_CAPTURE(parseDatagram, request, kRequestText);
+BENCHMARK_CAPTURE(parseDatagram, heartbeat, kHeartbeatText);
+
 // The least any parser of this format must do, for scale: find the trimmed lines and split the
 // name/value lines at "=", keeping views into the caller's text, with no message, no validation,
 // no lower-casing and no copy of the text.

@@ -3,9 +3,16 @@
 #include "zav/TextUtil.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zav {
 
@@ -21,14 +28,6 @@ char* put(char* out, std::string_view s)
     return out + s.size();
 }
 
-// Line ends and the NUL, found by one table lookup per byte: lines are short, too short for a
-// vectorised search to pay off.
-constexpr auto lineEnds = [] {
-    std::array<bool, 256> ends{};
-    ends['\0'] = ends['\n'] = ends['\r'] = true;
-    return ends;
-}();
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -39,67 +38,99 @@ bool isBlankOrLineEnd(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::size_t readLineView(const char* text, std::size_t position, std::string_view& line)
-{
-    // Blank lines are skipped, and a line is trimmed: so every blank and line end before the
-    // first other character belongs to no line, and the line runs from there to the next line
-    // end or the NUL.
-    std::size_t begin = position;
-    while (isBlankOrLineEnd(text[begin]))
-        ++begin;
-    std::size_t end = begin;
-    while (!lineEnds[static_cast<unsigned char>(text[end])])
-        ++end;
-    const std::size_t next = text[end] == '\0' ? end : end + 1;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    line = std::string_view(text + begin, end - begin);
-    return next;
-}
+// The lines of a NUL-terminated text, of which the bytes up to readable may be read (the NUL is
+// the last of them, or the text is followed by padding).
+class TextLines {
+public:
+    explicit TextLines(const char* readable) noexcept : readable_(readable) {}
 
-// What readNameValueView looks for: the ends of a line and its first "=".
-enum class ByteKind : unsigned char { plain, lineEnd, equals };
-constexpr auto byteKinds = [] {
-    std::array<ByteKind, 256> kinds{};
-    kinds['\0'] = kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
-    kinds['='] = ByteKind::equals;
-    return kinds;
-}();
-
-// readLineView, then the line split at its first "=" as splitAtView splits it; in one pass over
-// the line, since every header and body line goes through here.
-std::size_t readNameValueView(const char* text, std::size_t position, std::string_view& name,
-                              std::string_view& value)
-{
-    std::size_t begin = position;
-    while (isBlankOrLineEnd(text[begin]))
-        ++begin;
-    std::size_t end = begin;
-    std::size_t equals = std::string_view::npos;
-    for (;; ++end) {
-        const ByteKind kind = byteKinds[static_cast<unsigned char>(text[end])];
-        if (kind == ByteKind::lineEnd)
-            break;
-        if (kind == ByteKind::equals && equals == std::string_view::npos)
-            equals = end;
+    // readLine (MessageText.h) from at on: gives the position after the line's end, or the limit.
+    const char* readLine(const char* at, std::string_view& line) const noexcept
+    {
+        const char* equals = nullptr;
+        return readLine<false>(at, line, equals);
     }
-    const std::size_t next = text[end] == '\0' ? end : end + 1;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    if (equals == std::string_view::npos) {
-        name = std::string_view(text + begin, end - begin); // value stays as it was
+
+    // readLine, then the line split at its first "=" as splitAtView splits it. A line without "="
+    // is all name and leaves value as it was.
+    const char* readNameValue(const char* at, std::string_view& name, std::string_view& value) const noexcept
+    {
+        std::string_view line;
+        const char* equals = nullptr;
+        const char* next = readLine<true>(at, line, equals);
+        if (!equals) {
+            name = line;
+            return next;
+        }
+        const char* begin = line.data();
+        const char* end = begin + line.size();
+        const char* nameEnd = equals;
+        while (nameEnd > begin && isBlank(nameEnd[-1]))
+            --nameEnd;
+        const char* valueBegin = equals + 1;
+        while (valueBegin < end && isBlank(*valueBegin))
+            ++valueBegin;
+        name = std::string_view(begin, static_cast<std::size_t>(nameEnd - begin));
+        value = std::string_view(valueBegin, static_cast<std::size_t>(end - valueBegin));
         return next;
     }
-    std::size_t nameEnd = equals;
-    while (nameEnd > begin && isBlank(text[nameEnd - 1]))
-        --nameEnd;
-    std::size_t valueBegin = equals + 1;
-    while (valueBegin < end && isBlank(text[valueBegin]))
-        ++valueBegin;
-    name = std::string_view(text + begin, nameEnd - begin);
-    value = std::string_view(text + valueBegin, end - valueBegin);
-    return next;
-}
+
+private:
+    // Sets line and, when FindEquals, equals to the line's first "=" (or null).
+    template <bool FindEquals>
+    const char* readLine(const char* at, std::string_view& line, const char*& equals) const noexcept
+    {
+        // Blank lines are skipped, and a line is trimmed: so every blank and line end before the
+        // first other character belongs to no line, and the line runs from there to the next line
+        // end or the NUL.
+        while (isBlankOrLineEnd(*at))
+            ++at;
+        const char* end = lineEnd<FindEquals>(at, equals);
+        const char* next = *end == '\0' ? end : end + 1;
+        while (end > at && isBlank(end[-1]))
+            --end;
+        line = std::string_view(at, static_cast<std::size_t>(end - at));
+        return next;
+    }
+
+    // The first line feed, carriage return or NUL at or after from.
+    template <bool FindEquals>
+    const char* lineEnd(const char* from, const char*& equals) const noexcept
+    {
+        const char* p = from;
+#if defined(__SSE2__)
+        // Sixteen bytes per step while that many can be read: most lines take one step. An "="
+        // after the line end is not the line's.
+        for (; readable_ - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            if (FindEquals && !equals)
+                if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')))))
+                    equals = p + std::countr_zero(marks);
+            if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(ends))) {
+                const char* end = p + std::countr_zero(marks);
+                if (FindEquals && equals && equals >= end)
+                    equals = nullptr;
+                return end;
+            }
+        }
+#endif
+        for (;; ++p) {
+            if (*p == '\n' || *p == '\r' || *p == '\0')
+                return p;
+            if (FindEquals && *p == '=' && !equals)
+                equals = p;
+        }
+    }
+
+    const char* readable_; // the end of what may be read: just after the NUL, or later
+};
+
+// The zeros after a message's copy of its text: the NUL and then enough for lines to be read a
+// whole step at a time up to the NUL.
+constexpr std::size_t textPadding = 16;
 
 bool isCSpace(char c)
 {
@@ -136,96 +167,121 @@ std::int32_t readInt32(std::string_view s)
 // The parser, which fills a message's parsed body (zavMsg's friend).
 class MessageReader {
 public:
-    static Ref<zavMsg> parse(const char* text);
+    // Parses the length bytes at text, up to the first NUL among them.
+    static Ref<zavMsg> parse(const char* text, std::size_t length);
 
 private:
-    // Fills msg from text. Gives false for a text that is no message; otherwise gives true and sets
-    // end to the position just after the body's closing line. The body's names and values are
-    // places in text: the caller must keep text up to end in msg.
-    static bool read(zavMsg& msg, const char* text, std::size_t& end);
+    // Fills msg from its received text, which ends at lines.limit(). Gives false for a text that
+    // is no message; otherwise gives true and sets end to the position just after the body's
+    // closing line.
+    static bool read(zavMsg& msg, TextLines lines, std::size_t& end);
 };
 
-Ref<zavMsg> MessageReader::parse(const char* text)
+Ref<zavMsg> MessageReader::parse(const char* text, std::size_t length)
 {
+    // One block holds the message and, after it, its copy of the text with a NUL and padding: one
+    // allocation per message, and the parsed body points into the copy from the start. A NUL among
+    // the bytes ends the text there: lines end at it, and the line after it is empty for ever.
+    void* block = ::operator new(sizeof(zavMsg) + length + textPadding);
     // Rejected texts destroy the half-built message here: it was never handed out.
-    std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(new zavMsg, [](zavMsg* m) { delete m; });
+    std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(::new (block) zavMsg, [](zavMsg* m) { delete m; });
+    char* copy = static_cast<char*>(block) + sizeof(zavMsg);
+    std::memcpy(copy, text, length);
+    std::memset(copy + length, 0, textPadding);
+    msg->received = copy;
+
     std::size_t end = 0;
-    if (!read(*msg, text, end))
+    if (!read(*msg, TextLines(copy + length + textPadding), end))
         return {};
-    msg->keepReceived(text, end);
+    copy[end] = '\0'; // uncounted: it keeps the kept text a C string for whoever looks
+    msg->text = copy;
+    msg->textLength = end;
     return Ref<zavMsg>(msg.release());
 }
 
-bool MessageReader::read(zavMsg& msg, const char* text, std::size_t& end)
+bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
 {
     std::string_view line;
-    std::size_t at = readLineView(text, 0, line);
-    msg.setMsgType(line); // an unknown type leaves it empty
-    at = readLineView(text, at, line);
+    const char* at = lines.readLine(msg.received, line);
+    msg.storeMsgType(line); // an unknown type leaves it empty
+    at = lines.readLine(at, line);
     if (line != blockOpen)
         return false;
 
     for (;;) {
         std::string_view name;
         std::string_view value;
-        at = readNameValueView(text, at, name, value);
+        at = lines.readNameValue(at, name, value);
         if (name == blockClose)
             break;
         // Values the setters refuse leave the field as it was: the header still counts.
-        if (name == headerKeyHop)
-            msg.setHop(static_cast<std::uint32_t>(readInt32(value))); // negatives end up above 9
+        if (name == headerKeyHop) {
+            if (const std::int32_t hop = readInt32(value); hop >= 0 && hop <= 9) // as setHop keeps it
+                msg.hop = static_cast<std::uint32_t>(hop);
+        }
         else if (name == headerKeySource)
-            msg.setSource(value);
+            msg.storeSource(value);
         else if (name == headerKeyTarget)
-            msg.setTarget(value);
+            msg.storeTarget(value);
         else
             return false; // an unknown key, or the end of the text
     }
 
-    at = readLineView(text, at, line);
+    at = lines.readLine(at, line);
     std::string_view schemaClass;
     std::string_view schemaType;
     splitAtView(line, '.', schemaClass, schemaType);
-    msg.setSchemaClass(schemaClass);
-    msg.setSchemaType(schemaType);
-    at = readLineView(text, at, line);
+    zavMsg::storeSchemaName(msg.schemaClass, schemaClass);
+    zavMsg::storeSchemaName(msg.schemaType, schemaType);
+    at = lines.readLine(at, line);
     if (line != blockOpen)
         return false;
 
     for (;;) {
         std::string_view name;
         std::string_view value;
-        at = readNameValueView(text, at, name, value);
+        at = lines.readNameValue(at, name, value);
         if (name.empty())
             return false; // a line starting with "=", or the end of the text
         if (name == blockClose) {
-            end = at;
+            end = static_cast<std::size_t>(at - msg.received);
             return true;
         }
-        msg.addParsedValue(text, name, value); // as addValue(name, value, ",") would
+        msg.addParsedValue(name, value); // as addValue(name, value, ",") would
     }
 }
 
 std::size_t readLine(const char* text, std::size_t position, std::string& line)
 {
+    // The text's length is not known, and finding it would cost more than the line: the line is
+    // read a byte at a time, and nothing past its end is read.
+    const TextLines lines(text + position);
     std::string_view view;
-    position = readLineView(text, position, view);
+    const char* next = lines.readLine(text + position, view);
     line.assign(view);
-    return position;
+    return static_cast<std::size_t>(next - text);
 }
 
 std::size_t readNameValue(const char* text, std::size_t position, std::string& name, std::string& value)
 {
-    std::string line;
-    position = readLine(text, position, line);
-    if (!splitAt(line, '=', name, value))
-        name = std::move(line);
-    return position;
+    const TextLines lines(text + position); // a byte at a time, as readLine
+    std::string_view nameView;
+    std::string_view valueView;
+    const char* next = lines.readNameValue(text + position, nameView, valueView);
+    name.assign(nameView);
+    if (valueView.data() != nullptr) // the line had an "="
+        value.assign(valueView);
+    return static_cast<std::size_t>(next - text);
 }
 
 Ref<zavMsg> parseMessage(const char* text)
 {
-    return MessageReader::parse(text);
+    return MessageReader::parse(text, std::strlen(text));
+}
+
+Ref<zavMsg> parseMessage(const char* text, std::size_t length)
+{
+    return MessageReader::parse(text, length);
 }
 
 std::span<const char> zavMsg::getText()

@@ -27,6 +27,9 @@ namespace zav {
 // nothing past the first NUL. The message keeps the text it was read from, up to the end of the
 // body's closing line, as its cached text (without a NUL). Never throws for any input.
 [[nodiscard]] Ref<zavMsg> parseMessage(const char* text);
+// The same for the length bytes at text, as a datagram arrives: read up to the first NUL among
+// them, and nothing past them (no NUL is needed after them).
+[[nodiscard]] Ref<zavMsg> parseMessage(const char* text, std::size_t length);
 
 // Reads the next line that holds anything besides blanks, from position on. line becomes that line
 // trimmed. Gives the position just after its line feed or carriage return, or the position of the

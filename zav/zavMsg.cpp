@@ -3,7 +3,9 @@
 #include "zav/TextUtil.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace zav {
 
@@ -46,6 +48,88 @@ bool cutIntoValues(std::string_view value, char separator, Take take)
     return true;
 }
 
+// The 0x20 bit of each byte of word that is 'A' to 'Z'. A byte below 0x80 is a capital when its
+// low seven bits lie from 'A' to 'Z'; the sums stay within each byte.
+std::uint64_t capitalBits(std::uint64_t word) noexcept
+{
+    constexpr std::uint64_t everyByte = 0x0101010101010101;
+    constexpr std::uint64_t highBits = everyByte * 0x80;
+    const std::uint64_t low7 = word & ~highBits;
+    const std::uint64_t fromA = low7 + everyByte * (0x80 - 'A');
+    const std::uint64_t pastZ = low7 + everyByte * (0x80 - 'Z' - 1);
+    return (fromA & ~pastZ & ~word & highBits) >> 2;
+}
+
+std::uint64_t wordAt(const char* p) noexcept
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint32_t fourAt(const char* p) noexcept
+{
+    std::uint32_t four;
+    std::memcpy(&four, p, sizeof four);
+    return four;
+}
+
+// Whether s holds a capital. Eight bytes at a time, the last eight (or four) overlapping those
+// before: looking at a byte twice changes nothing.
+bool hasCapital(const char* s, std::size_t n) noexcept
+{
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (capitalBits(wordAt(s + i)) != 0)
+                return true;
+        return capitalBits(wordAt(s + n - 8)) != 0;
+    }
+    if (n >= 4)
+        return capitalBits(fourAt(s) | std::uint64_t{fourAt(s + n - 4)} << 32) != 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (lowerByte(s[i]) != s[i])
+            return true;
+    return false;
+}
+
+// field becomes value with 'A' to 'Z' lowered. Most values have no capital, and those are only
+// copied.
+void assignLowered(std::string& field, std::string_view value)
+{
+    field.assign(value);
+    if (hasCapital(value.data(), value.size()))
+        for (char& c : field)
+            c = lowerByte(c);
+}
+
+bool isTrimmed(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The length of [begin, end) without the bytes trimView drops at either end.
+inline std::size_t trimmedLength(const char* begin, const char* end) noexcept
+{
+    while (begin < end && isTrimmed(*begin))
+        ++begin;
+    while (end > begin && isTrimmed(end[-1]))
+        --end;
+    return static_cast<std::size_t>(end - begin);
+}
+
+// The first c in [begin, end), or end. Addresses are short, too short for memchr to pay off.
+const char* find(const char* begin, const char* end, char c) noexcept
+{
+    while (begin < end && *begin != c)
+        ++begin;
+    return begin;
+}
+
+bool lengthWithin(std::size_t length, std::size_t low, std::size_t high) noexcept
+{
+    return length >= low && length <= high;
+}
+
 } // namespace
 
 bool breaksLine(std::string_view s) noexcept
@@ -58,14 +142,15 @@ bool breaksLine(std::string_view s) noexcept
 
 bool isValidAddress(std::string_view address)
 {
-    std::string_view vendor;
-    std::string_view rest;
-    if (!splitAtView(address, '-', vendor, rest) || !hasLengthWithin(vendor, 1, 8) || rest.empty())
-        return false;
-    std::string_view device;
-    std::string_view instance;
-    return splitAtView(rest, '.', device, instance) && hasLengthWithin(device, 1, 8) &&
-           hasLengthWithin(instance, 1, 16);
+    // As splitAtView would split it at the first "-", then the trimmed rest at its first ".";
+    // each of the three parts counted trimmed. Trimming takes no "." away, so the rest's first
+    // "." is the first after the "-", and a rest that holds one is not empty.
+    const char* begin = address.data();
+    const char* end = begin + address.size();
+    const char* dash = find(begin, end, '-');
+    const char* dot = find(dash, end, '.');
+    return dot < end && lengthWithin(trimmedLength(begin, dash), 1, 8) &&
+           lengthWithin(trimmedLength(dash + 1, dot), 1, 8) && lengthWithin(trimmedLength(dot + 1, end), 1, 16);
 }
 
 // ---- items ----
@@ -86,6 +171,11 @@ std::string zavMsgItem::getValue(std::size_t index) const
 
 // ---- message ----
 
+void zavMsg::operator delete(void* block) noexcept
+{
+    ::operator delete(block);
+}
+
 zavMsg::~zavMsg()
 {
     for (auto& item : items)
@@ -103,17 +193,7 @@ void zavMsg::invalidateText() noexcept
 bool zavMsg::setMsgType(std::string_view type)
 {
     invalidateText();
-    static_assert(msgTypeCommand.size() == msgTypeTrigger.size() && msgTypeStatus.size() == msgTypeTrigger.size());
-    if (type.size() != msgTypeTrigger.size())
-        return false;
-    std::array<char, msgTypeTrigger.size()> lowered;
-    for (std::size_t i = 0; i < lowered.size(); ++i)
-        lowered[i] = lowerByte(type[i]);
-    const std::string_view lower(lowered.data(), lowered.size());
-    if (lower != msgTypeTrigger && lower != msgTypeCommand && lower != msgTypeStatus)
-        return false;
-    msgType.assign(lower);
-    return true;
+    return storeMsgType(type); // a type with a line break is none of the three
 }
 
 bool zavMsg::setHop(std::uint32_t hopCount)
@@ -128,40 +208,72 @@ bool zavMsg::setHop(std::uint32_t hopCount)
 bool zavMsg::setSource(std::string_view address)
 {
     invalidateText();
-    if (!isValidAddress(address) || breaksLine(address))
-        return false;
-    source.assign(address);
-    lowerInPlace(source);
-    return true;
+    return !breaksLine(address) && storeSource(address);
 }
 
 bool zavMsg::setTarget(std::string_view address)
 {
     invalidateText();
-    if (address != wildcardTarget && (!isValidAddress(address) || breaksLine(address)))
-        return false;
-    target.assign(address); // "*" stays itself
-    lowerInPlace(target);
-    return true;
+    return !breaksLine(address) && storeTarget(address);
 }
 
 bool zavMsg::setSchemaClass(std::string_view schemaClassName)
 {
     invalidateText();
-    if (!hasLengthWithin(schemaClassName, 1, 8) || breaksLine(schemaClassName))
-        return false;
-    schemaClass.assign(schemaClassName);
-    lowerInPlace(schemaClass);
-    return true;
+    return !breaksLine(schemaClassName) && storeSchemaName(schemaClass, schemaClassName);
 }
 
 bool zavMsg::setSchemaType(std::string_view schemaTypeName)
 {
     invalidateText();
-    if (!hasLengthWithin(schemaTypeName, 1, 8) || breaksLine(schemaTypeName))
+    return !breaksLine(schemaTypeName) && storeSchemaName(schemaType, schemaTypeName);
+}
+
+bool zavMsg::storeMsgType(std::string_view type)
+{
+    static_assert(msgTypeCommand.size() == msgTypeTrigger.size() && msgTypeStatus.size() == msgTypeTrigger.size());
+    static_assert(msgTypeTrigger.size() == sizeof(std::uint64_t));
+    if (type.size() != msgTypeTrigger.size())
         return false;
-    schemaType.assign(schemaTypeName);
-    lowerInPlace(schemaType);
+    const auto wordOf = [](std::string_view s) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data(), sizeof word);
+        return word;
+    };
+    const std::uint64_t word = wordOf(type);
+    const std::uint64_t lowered = word | capitalBits(word);
+    if (lowered != wordOf(msgTypeTrigger) && lowered != wordOf(msgTypeCommand) && lowered != wordOf(msgTypeStatus))
+        return false;
+    char bytes[sizeof lowered];
+    std::memcpy(bytes, &lowered, sizeof lowered);
+    msgType.assign(bytes, sizeof bytes);
+    return true;
+}
+
+bool zavMsg::storeSource(std::string_view address)
+{
+    if (!isValidAddress(address))
+        return false;
+    assignLowered(source, address);
+    return true;
+}
+
+bool zavMsg::storeTarget(std::string_view address)
+{
+    if (address == wildcardTarget)
+        target.assign(1, wildcardTarget[0]);
+    else if (isValidAddress(address))
+        assignLowered(target, address);
+    else
+        return false;
+    return true;
+}
+
+bool zavMsg::storeSchemaName(std::string& field, std::string_view name)
+{
+    if (!hasLengthWithin(name, 1, 8))
+        return false;
+    assignLowered(field, name);
     return true;
 }
 
@@ -222,17 +334,18 @@ std::string zavMsg::getValue(std::string_view name, std::size_t index) const
 std::string_view zavMsg::parsedName(std::size_t item) const noexcept
 {
     const Span name = parsed.names[item];
-    return {received.get() + name.offset, name.length};
+    return {received + name.offset, name.length};
 }
 
 std::string_view zavMsg::parsedValue(std::size_t value) const noexcept
 {
     const Span place = parsed.values[value].value;
-    return {received.get() + place.offset, place.length};
+    return {received + place.offset, place.length};
 }
 
-void zavMsg::addParsedValue(const char* base, std::string_view name, std::string_view value)
+void zavMsg::addParsedValue(std::string_view name, std::string_view value)
 {
+    const char* const base = received;
     const auto spanOf = [base](std::string_view s) {
         return Span{static_cast<std::uint32_t>(s.data() - base), static_cast<std::uint32_t>(s.size())};
     };
@@ -245,15 +358,6 @@ void zavMsg::addParsedValue(const char* base, std::string_view name, std::string
     if (item == parsed.names.size())
         parsed.names.push_back(spanOf(name));
     cutIntoValues(value, ',', [&](std::string_view piece) { parsed.values.push_back({spanOf(piece), item}); });
-}
-
-void zavMsg::keepReceived(const char* receivedText, std::size_t length)
-{
-    received = std::make_unique_for_overwrite<char[]>(length + 1);
-    std::memcpy(received.get(), receivedText, length);
-    received[length] = '\0'; // uncounted: it keeps the text a C string for whoever looks
-    text = received.get();
-    textLength = length;
 }
 
 void zavMsg::ownItems() const

@@ -61,6 +61,10 @@ public:
     // A message with hop 1, everything else empty and no cached text. Hold it in a Ref.
     zavMsg() = default;
 
+    // A parsed message is made in one block together with the text it was parsed from
+    // (MessageReader::parse), so it is freed without the size of its class.
+    static void operator delete(void* block) noexcept;
+
     // Each setter drops the cached text first, even when it then refuses the value. Each gives true
     // once the value is stored, or false and leaves the field as it was. A value that breaksLine is
     // refused.
@@ -147,15 +151,20 @@ private:
     ~zavMsg() override;
     friend class MessageReader; // the parser (MessageText.cpp)
 
-    // The parser's addValue: name and value are places in the text that parseMessage then keeps.
-    void addParsedValue(const char* text, std::string_view name, std::string_view value);
+    // The parser's addValue: name and value are places in the received text.
+    void addParsedValue(std::string_view name, std::string_view value);
+    // The parser's setters: they check and store as the public ones do, but keep the cached text
+    // (a message being parsed has none yet) and skip the line-break check (a value the parser
+    // takes from one line cannot hold a line end or a NUL).
+    bool storeMsgType(std::string_view type);
+    bool storeSource(std::string_view address);
+    bool storeTarget(std::string_view address);
+    static bool storeSchemaName(std::string& field, std::string_view name);
     std::string_view parsedName(std::size_t item) const noexcept;
     std::string_view parsedValue(std::size_t value) const noexcept;
     // Turns a parsed body into zavMsgItem objects; nothing when the body is already made of them.
     void ownItems() const;
     zavMsgItem* findOwned(std::string_view name) const noexcept;
-    // Keeps text (length bytes and a NUL after them) as the received text and the cached text.
-    void keepReceived(const char* text, std::size_t length);
 
     std::uint32_t hop = 1;
     std::string msgType;
@@ -166,7 +175,9 @@ private:
     // Exactly one of the two holds the body: parsed (until ownItems) or items.
     mutable ParsedBody parsed;
     mutable std::vector<std::unique_ptr<zavMsgItem>> items;
-    std::unique_ptr<char[]> received; // the text parsed from; parsed names and values point into it
+    // The text parsed from, in the message's own block after the message; parsed names and values
+    // are places in it. Null in a message that was not parsed.
+    const char* received = nullptr;
     std::unique_ptr<char[]> built;    // the text getText built
     const char* text = nullptr;       // the cached text: received, built or none
     std::size_t textLength = 0;

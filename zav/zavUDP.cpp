@@ -270,8 +270,7 @@ Ref<zavMsg> zavUDP::takeDatagram(platform::ReceivedDatagram datagram)
         lastReceive = ReceiveStatus::Filtered;
         return {};
     }
-    datagram.bytes[datagram.length] = '\0';
-    Ref<zavMsg> msg = parseMessage(datagram.bytes);
+    Ref<zavMsg> msg = parseMessage(datagram.bytes, datagram.length);
     lastReceive = msg ? ReceiveStatus::Received : ReceiveStatus::NotAMessage;
     return msg;
 }

@@ -148,13 +148,17 @@ bool sameHeaderAndSchema(const zav::zavMsg& a, const zav::zavMsg& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The transport puts a NUL after the datagram's bytes, which may hold NULs of their own.
+    // The text form with a NUL after the bytes, which may hold NULs of their own.
     std::vector<char> buffer(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
     buffer.push_back('\0');
     const std::string_view received(buffer.data()); // up to the first NUL
     requireLinesAsDescribed(buffer.data());
 
     const auto msg = zav::parseMessage(buffer.data());
+    // The transport's form: the bytes and their count, with no NUL after them (the fuzzer's own
+    // block, of exactly that size).
+    const auto fromBytes = zav::parseMessage(reinterpret_cast<const char*>(data), size);
+    require(static_cast<bool>(fromBytes) == static_cast<bool>(msg), "bytes and their count read as the text");
     if (!msg)
         return 0;
     const auto unlisted = zav::parseMessage(buffer.data());
@@ -163,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // It keeps the received text through the end of the body's closing line, without a NUL.
     const std::string_view kept = view(msg->getText());
+    require(view(fromBytes->getText()) == kept && sameHeaderAndSchema(*fromBytes, *msg),
+            "bytes and their count keep the text the text keeps");
     require(!kept.empty() && kept.size() <= received.size() && received.starts_with(kept),
             "the kept text is the start of the received text");
     require(kept.size() == received.size() || kept.back() == '\n' || kept.back() == '\r',
@@ -171,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Written afresh, the text is exact and NUL-terminated, and reads back as the same message.
     msg->invalidateText();
     const std::string_view written = view(msg->getText());
+    fromBytes->invalidateText();
+    require(view(fromBytes->getText()) == written, "bytes and their count give the body the text gives");
     require(written.size() >= 34 && written.back() == '\0' && std::strlen(written.data()) == written.size() - 1,
             "a written text counts its one NUL");
     requireUnlistedBodyAgrees(*unlisted, itemsOf(*msg, false), written);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,9 +96,8 @@ std::string textOf(zav::zavMsg& msg)
 // What the oracle holds for one input, rendered from the parser of today. The texts are taken
 // before the items are listed (a parsed message may keep its body in another form until then),
 // and written once more after.
-std::string renderedParse(const char* text)
+std::string renderedParse(const zav::Ref<zav::zavMsg>& msg)
 {
-    const auto msg = zav::parseMessage(text);
     if (!msg)
         return "rejected\n";
     const std::string kept = textOf(*msg);
@@ -118,6 +119,11 @@ std::string renderedParse(const char* text)
     msg->invalidateText();
     EXPECT_EQ(textOf(*msg), written) << "written again once its items were listed";
     return out.str();
+}
+
+std::string renderedParse(const char* text)
+{
+    return renderedParse(zav::parseMessage(text));
 }
 
 struct OracleEntry {
@@ -145,6 +151,26 @@ TEST(ParseOracle, EveryRecordedInputParsesAsItDidBefore)
     for (const OracleEntry& entry : entries) {
         const std::vector<char> text = inputOf(entry.input);
         EXPECT_EQ(renderedParse(text.data()), entry.expected) << entry.input;
+    }
+}
+
+// The transport hands over a datagram as its bytes and their count, with no NUL after them; a
+// datagram may also hold a NUL, after which nothing counts. Each copy sits in a block of exactly
+// its size, so that the sanitizer catches a read past it.
+TEST(ParseOracle, EveryRecordedInputParsesAsItDidBeforeFromItsBytesAndTheirCount)
+{
+    for (const OracleEntry& entry : readOracle()) {
+        std::vector<char> text = inputOf(entry.input);
+        text.pop_back(); // the NUL
+        const std::string junk = std::string(1, '\0') + "zav-stat\n{\n";
+        for (const std::string& after : {std::string(), junk}) {
+            const std::size_t size = text.size() + after.size();
+            const auto bytes = std::make_unique<char[]>(size);
+            std::copy(text.begin(), text.end(), bytes.get());
+            std::copy(after.begin(), after.end(), bytes.get() + text.size());
+            EXPECT_EQ(renderedParse(zav::parseMessage(bytes.get(), size)), entry.expected)
+                << entry.input << (after.empty() ? "" : " with a NUL and more after it");
+        }
     }
 }
 
