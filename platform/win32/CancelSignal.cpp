@@ -10,41 +10,39 @@
 #include <cerrno>
 
 namespace platform {
-namespace {
 
-HANDLE eventOf(int handle)
+struct CancelSignal::State {
+    Win32Handle event;
+};
+
+CancelSignal::CancelSignal() : state_(std::make_unique<State>())
 {
-    return intToHandle(handle);
-}
-
-} // namespace
-
-CancelSignal::CancelSignal()
-{
-    HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (event == nullptr)
+    state_->event.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!state_->event.valid())
+        // Out of handles at start-up: nothing can run, and main says so.
         throw StartupError{"cannot make the cancel signal's event", ENOMEM};
-    readEnd_ = handleToInt(event);
 }
 
-CancelSignal::~CancelSignal()
+CancelSignal::~CancelSignal() = default;
+
+WaitHandle CancelSignal::waitHandle() const noexcept
 {
-    ::CloseHandle(eventOf(readEnd_));
+    return WaitHandle(reinterpret_cast<std::intptr_t>(state_->event.get()));
 }
 
 void CancelSignal::raise() noexcept
 {
-    ::SetEvent(eventOf(readEnd_));
+    ::SetEvent(state_->event.get());
 }
 
 bool CancelSignal::isRaised() const noexcept
 {
-    return ::WaitForSingleObject(eventOf(readEnd_), 0) == WAIT_OBJECT_0;
+    return ::WaitForSingleObject(state_->event.get(), 0) == WAIT_OBJECT_0;
 }
 
 void CancelSignal::reset() noexcept
 {
-    ::ResetEvent(eventOf(readEnd_));
+    ::ResetEvent(state_->event.get());
 }
 
 bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
@@ -58,7 +56,7 @@ bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
         // Round up, so that a wait never ends a fraction of a millisecond early; INFINITE is no limit.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         const DWORD step = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
-        const DWORD result = ::WaitForSingleObject(eventOf(readEnd_), step);
+        const DWORD result = ::WaitForSingleObject(state_->event.get(), step);
         if (result == WAIT_OBJECT_0)
             return true;
         if (result != WAIT_TIMEOUT)

@@ -138,7 +138,7 @@ ProcessOutcome Win32ProcessLauncher::run(const ProcessRequest& request, const Ca
     const ReportedWait reported(request.progress != nullptr ? *request.progress : noProgress(), WaitKind::Helper,
                                 request.timeLimit);
     // The process first: when it has ended and the signal is raised at once, its outcome counts.
-    const HANDLE watched[2] = {process.get(), intToHandle(cancel.waitHandle())};
+    const HANDLE watched[2] = {process.get(), reinterpret_cast<HANDLE>(cancel.waitHandle().native())};
     ProcessEnd why = ProcessEnd::TimedOut;
     for (;;) {
         const DWORD result = ::WaitForMultipleObjects(2, watched, FALSE, millisecondsUntil(deadline));

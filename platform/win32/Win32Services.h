@@ -11,6 +11,8 @@
 #include "platform/win32/Win32SocketLibrary.h"
 #include "platform/win32/Win32SystemLog.h"
 
+#include <string>
+
 namespace platform {
 
 class Win32Services {
@@ -22,7 +24,7 @@ public:
     const Services& services() const { return services_; }
 
     // Where the settings live, as the user would look for them.
-    static constexpr const char* settingsStore = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav";
+    static std::string settingsStore() { return "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav"; }
 
 private:
     CancelSignal cancel_;
