@@ -100,12 +100,32 @@ HWND findWindow(DWORD process, const char* caption)
     return search.found;
 }
 
+// What is on the screen, for a failure's message.
+std::string topLevelWindows()
+{
+    std::string list;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof className);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            *reinterpret_cast<std::string*>(parameter) += std::string(" [") + className + " \"" + textOf(window) +
+                                                          "\" process " + std::to_string(owner) +
+                                                          (IsWindowVisible(window) ? " visible]" : " hidden]");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
 HWND awaitWindow(DWORD process, const char* caption, std::chrono::milliseconds limit)
 {
     HWND window = nullptr;
     waitFor(limit, [&] { return (window = findWindow(process, caption)) != nullptr; });
     if (window == nullptr)
-        fail(std::string("no window \"") + caption + "\" appeared");
+        fail(std::string("no window \"") + caption + "\" of process " + std::to_string(process) +
+             " appeared; there are:" + topLevelWindows());
     return window;
 }
 
@@ -160,15 +180,19 @@ void expect(bool condition, const std::string& what)
 }
 
 // Runs the tests with the current selection and waits for the progress window, which a run that
-// waits for replies shows; gives it once it counts a wait down.
-HWND startRunAndAwaitCountdown(HWND dialog, DWORD process)
+// waits for replies shows; gives it once it names the scan and counts the scan's wait down.
+HWND startRunAndAwaitScan(HWND dialog, DWORD process)
 {
     post(dialog, kRunTests);
     const HWND progress = awaitWindow(process, "Running Tests", std::chrono::seconds(20));
     if (GetWindow(progress, GW_OWNER) != dialog)
         fail("the progress window is not owned by the dialog");
-    if (!waitFor(std::chrono::seconds(20), [&] { return controlText(progress, kProgressWait).rfind("Waiting", 0) == 0; }))
-        fail("the progress window counted no wait down; it says \"" + controlText(progress, kProgressWait) + "\"");
+    if (!waitFor(std::chrono::seconds(30), [&] {
+            return controlText(progress, kProgressTest) == "Testing: Scan for Zav Applications" &&
+                   controlText(progress, kProgressWait).rfind("Waiting", 0) == 0;
+        }))
+        fail("the progress window did not count the scan's wait down; it says \"" +
+             controlText(progress, kProgressTest) + "\", \"" + controlText(progress, kProgressWait) + "\"");
     return progress;
 }
 
@@ -210,10 +234,10 @@ int main(int argc, char** argv)
     expect(checkStates(dialog) == "0101", "Select None, then Hub and the scan by hand");
 
     // A run that waits, then Enter (nothing), then Cancel.
-    HWND progress = startRunAndAwaitCountdown(dialog, process.dwProcessId);
+    HWND progress = startRunAndAwaitScan(dialog, process.dwProcessId);
     expect(!IsWindowEnabled(dialog), "the dialog takes no input while the progress window is up");
     const std::string testing = controlText(progress, kProgressTest);
-    expect(testing == "Testing: Scan for Zav Applications", "the progress window names the running test: " + testing);
+    step("the progress window names the running test: " + testing);
     const std::string first = controlText(progress, kProgressWait);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const std::string second = controlText(progress, kProgressWait);
@@ -236,7 +260,7 @@ int main(int argc, char** argv)
     expect(lines(browserLog).empty(), "a cancelled run shows no report");
 
     // Esc on the progress window cancels as well.
-    progress = startRunAndAwaitCountdown(dialog, process.dwProcessId);
+    progress = startRunAndAwaitScan(dialog, process.dwProcessId);
     PostMessageA(focusOf(progress) != nullptr ? focusOf(progress) : progress, WM_KEYDOWN, VK_ESCAPE, 0);
     expect(waitFor(std::chrono::seconds(5), [&] { return !IsWindow(progress); }), "Esc cancels the run");
 
