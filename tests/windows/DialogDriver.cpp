@@ -4,11 +4,14 @@
 // cancel), cancels, provokes the report-file error, runs to a complete report and exits. It prints
 // one line per step and "FAIL ..." on the first step that does not hold (exit status 1).
 //
-//   dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG
+//   dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]
 //
 // REPORT_FOLDER is the working folder it starts the program in (a Windows path); BROWSER_LOG is the
-// file in which the stand-in for the user's browser records each page it is asked to show.
+// file in which the stand-in for the user's browser records each page it is asked to show. With
+// SCREENSHOT_FOLDER it saves the dialog, the progress window and the message box there as PNG files
+// (windows-dialog.png, windows-progress.png, windows-error.png), copied from the screen.
 #include <windows.h>
+#include <gdiplus.h>
 
 #include <chrono>
 #include <cstdio>
@@ -172,6 +175,45 @@ std::vector<std::string> lines(const std::string& path)
     return result;
 }
 
+// The window as it is on the screen, frame and all, as a PNG file; the driver goes on without it
+// when the copy cannot be made.
+void screenshot(HWND window, const std::string& folder, const char* name)
+{
+    if (folder.empty())
+        return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted, as the user sees it
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Gdiplus::Bitmap image(bitmap, nullptr);
+        // The PNG encoder's class id.
+        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        const std::string path = folder + "\\" + name;
+        const std::wstring widePath(path.begin(), path.end());
+        if (image.Save(widePath.c_str(), &png, nullptr) == Gdiplus::Ok)
+            std::printf("screenshot %s\n", path.c_str());
+        else
+            std::printf("note: could not save %s\n", path.c_str());
+    }
+    Gdiplus::GdiplusShutdown(token);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
 void expect(bool condition, const std::string& what)
 {
     if (!condition)
@@ -200,13 +242,14 @@ HWND startRunAndAwaitScan(HWND dialog, DWORD process)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]\n");
         return 2;
     }
     const std::string program = argv[1];
     const std::string folder = argv[2];
     const std::string browserLog = argv[3];
+    const std::string screenshots = argc == 5 ? argv[4] : "";
     const std::string report = folder + "\\zavtest.html";
 
     // Launch to dialog shown.
@@ -223,6 +266,7 @@ int main(int argc, char** argv)
     std::printf("launch_to_dialog_ms %lld\n", static_cast<long long>(shownMs));
 
     expect(checkStates(dialog) == "1111", "all four tests are selected at start");
+    screenshot(dialog, screenshots, "windows-dialog.png");
     expect(focusOf(dialog) == GetDlgItem(dialog, kRunTests), "the focus is on Run Tests");
     click(dialog, kSelectNone);
     expect(checkStates(dialog) == "0000", "Select None clears all four");
@@ -238,6 +282,7 @@ int main(int argc, char** argv)
     expect(!IsWindowEnabled(dialog), "the dialog takes no input while the progress window is up");
     const std::string testing = controlText(progress, kProgressTest);
     step("the progress window names the running test: " + testing);
+    screenshot(progress, screenshots, "windows-progress.png");
     const std::string first = controlText(progress, kProgressWait);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const std::string second = controlText(progress, kProgressWait);
@@ -250,6 +295,10 @@ int main(int argc, char** argv)
     const auto cancelled = Clock::now();
     PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(progress, IDCANCEL)));
+    waitFor(std::chrono::seconds(2), [&] { return controlText(progress, kProgressTest) == "Cancelling"; });
+    std::printf("cancel_to_cancelling_ms %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled).count()));
     expect(waitFor(std::chrono::seconds(5), [&] { return !IsWindow(progress); }), "Cancel ends the run");
     std::printf("cancel_to_closed_ms %lld\n",
                 static_cast<long long>(
@@ -271,6 +320,7 @@ int main(int argc, char** argv)
     post(dialog, kRunTests);
     const HWND box = awaitWindow(process.dwProcessId, "ZavTest", std::chrono::seconds(10));
     expect(GetWindow(box, GW_OWNER) == dialog, "the message box is owned by the dialog");
+    screenshot(box, screenshots, "windows-error.png");
     expect(controlText(box, kMessageBoxText) == "Unable to create report file zavtest.html",
            "the message box says: " + controlText(box, kMessageBoxText));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
