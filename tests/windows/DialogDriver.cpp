@@ -11,6 +11,8 @@
 // SCREENSHOT_FOLDER it saves the dialog, the progress window and the message box there as PNG files
 // (windows-dialog.png, windows-progress.png, windows-error.png), copied from the screen.
 #include <windows.h>
+// GDI+ needs the OLE types that WIN32_LEAN_AND_MEAN leaves out of windows.h.
+#include <objidl.h>
 #include <gdiplus.h>
 
 #include <chrono>

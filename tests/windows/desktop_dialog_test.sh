@@ -6,6 +6,9 @@
 # report file, the help pages beside it, and that the user's browser was asked to show the report.
 #
 #   desktop_dialog_test.sh PROGRAM DRIVER FAKE_HUB FAKE_APP SOURCE_DIR
+#
+# With SONDRIK_SCREENSHOTS=DIR (an absolute path) the driver also saves the dialog, the progress
+# window and the error box there (windows-*.png), with the window frames that Wine draws itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-sandbox.sh"
@@ -26,11 +29,20 @@ chmod +x /tmp/browser.sh
 hub=$(start_fake /tmp/hub.log "$fake_hub" quiet)
 start_fake /tmp/app1.log "$fake_app" source=zav-lamp.kitchen port=41001 reply=hbeat.app >/dev/null
 start_fake /tmp/app2.log "$fake_app" source=zav-switch.hall port=41002 reply=hbeat.app >/dev/null
-mkdir /tmp/report
+mkdir /tmp/report /tmp/shots
+shots=()
+if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
+  # No window manager runs on the virtual display: Wine draws the captions and frames itself.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  shots=("$(winpath /tmp/shots)")
+fi
 
 "$source_dir/scripts/with-xvfb.sh" "$WINE" "$driver" "$(winpath "$program")" "$(winpath /tmp/report)" \
-  "$(winpath /tmp/browser.log)" | tee /tmp/driver.log
+  "$(winpath /tmp/browser.log)" "${shots[@]}" | tee /tmp/driver.log
 grep -qx PASS /tmp/driver.log
+if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
+  cp /tmp/shots/*.png "$SONDRIK_SCREENSHOTS"/
+fi
 wine_check_isolated
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
