@@ -8,7 +8,9 @@
 #   desktop_dialog_test.sh PROGRAM DRIVER FAKE_HUB FAKE_APP SOURCE_DIR
 #
 # With SONDRIK_SCREENSHOTS=DIR (an absolute path) the driver also saves the dialog, the progress
-# window and the error box there (windows-*.png), with the window frames that Wine draws itself.
+# window and the error box there (windows-*.png), with the window frames that Wine draws itself,
+# and leaves the complete run's report with its help pages in DIR/windows-report/ for a browser's
+# view of it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-sandbox.sh"
@@ -42,6 +44,8 @@ fi
 grep -qx PASS /tmp/driver.log
 if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
   cp /tmp/shots/*.png "$SONDRIK_SCREENSHOTS"/
+  mkdir -p "$SONDRIK_SCREENSHOTS/windows-report"
+  cp /tmp/report/*.html "$SONDRIK_SCREENSHOTS/windows-report/"
 fi
 wine_check_isolated
 
