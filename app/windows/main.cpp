@@ -2,7 +2,7 @@
 // (resources/windows). The Start menu's shortcut starts it; `sondrik.exe --run` is the terminal program.
 #include "app/windows/CSondrikDlg.h"
 #include "platform/StartupError.h"
-#include "platform/win32/Win32Services.h"
+#include "platform/SystemServices.h"
 #include "resources/Settings.h"
 
 #include <windows.h>
@@ -15,8 +15,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     try {
-        const platform::Win32Services win32;
-        CSondrikDlg dialog(instance, win32.services(), settings::helpPagesPath());
+        const platform::SystemServices system;
+        CSondrikDlg dialog(instance, system.services(), settings::helpPagesPath());
         dialog.doModal();
     } catch (const platform::StartupError& error) {
         const std::string text = std::string("sondrik could not start: ") + error.what + " (error " +

@@ -335,8 +335,16 @@ int main(int argc, char** argv)
     click(dialog, kSelectAll);
     const auto started = Clock::now();
     post(dialog, kRunTests);
-    if (!waitFor(std::chrono::seconds(90), [&] { return !lines(browserLog).empty(); }))
-        fail("the report was not shown within 90 s");
+    if (!waitFor(std::chrono::seconds(90), [&] { return !lines(browserLog).empty(); })) {
+        const HWND running = findWindow(process.dwProcessId, "Running Tests");
+        const HWND message = findWindow(process.dwProcessId, "ZavTest");
+        fail("the report was not shown within 90 s; " +
+             (message != nullptr ? "a message box says \"" + controlText(message, kMessageBoxText) + "\"; " : "") +
+             (running != nullptr ? "the progress window says \"" + controlText(running, kProgressTest) + "\", \"" +
+                                       controlText(running, kProgressWait) + "\""
+                                 : "there is no progress window") +
+             "; windows:" + topLevelWindows());
+    }
     std::printf("run_to_report_shown_ms %lld\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));

@@ -5,7 +5,8 @@
 # Esc, the report-file error, a complete run, Exit); this script checks what the run left: the
 # report file, the help pages beside it, and that the user's browser was asked to show the report.
 #
-#   desktop_dialog_test.sh PROGRAM DRIVER FAKE_HUB FAKE_APP SOURCE_DIR
+#   tests/wine/wine-run.sh --template PREFIX --script -- \
+#     desktop_dialog_test.sh PROGRAM DRIVER FAKE_HUB FAKE_APP SOURCE_DIR
 #
 # With SONDRIK_SCREENSHOTS=DIR (an absolute path) the driver also saves the dialog, the progress
 # window and the error box there (windows-*.png), with the window frames that Wine draws itself,
@@ -13,11 +14,10 @@
 # view of it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-sandbox.sh"
-wine_sandbox "$0" "$@"
+source "$here/wine-helpers.sh"
 
 program=$1 driver=$2 fake_hub=$3 fake_app=$4 source_dir=$5
-wine_prefix
+wine_start_server
 
 # The user's browser: Wine hands a page to the programs listed here; this one notes what it was given.
 cat >/tmp/browser.sh <<'SCRIPT'
@@ -27,6 +27,10 @@ SCRIPT
 chmod +x /tmp/browser.sh
 : >/tmp/browser.log
 "$WINE" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d /tmp/browser.sh /f >/dev/null 2>&1
+# The prefix has no program for web pages (it is made without Wine's HTML engine): .html files open
+# with Wine's winebrowser, which hands them to the browser above, as a PC with a default browser does.
+"$WINE" reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+"$WINE" reg add 'HKCR\htmlfile\shell\open\command' /ve /d 'C:\windows\system32\winebrowser.exe "%1"' /f >/dev/null 2>&1
 
 hub=$(start_fake /tmp/hub.log "$fake_hub" quiet)
 start_fake /tmp/app1.log "$fake_app" source=zav-lamp.kitchen port=41001 reply=hbeat.app >/dev/null
@@ -41,15 +45,13 @@ fi
 
 "$source_dir/scripts/with-xvfb.sh" "$WINE" "$driver" "$(winpath "$program")" "$(winpath /tmp/report)" \
   "$(winpath /tmp/browser.log)" "${shots[@]}" | tee /tmp/driver.log
-grep -qx PASS /tmp/driver.log
+tr -d '\r' </tmp/driver.log | grep -qx PASS || fail "the driver did not pass"
 if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
   cp /tmp/shots/*.png "$SONDRIK_SCREENSHOTS"/
   mkdir -p "$SONDRIK_SCREENSHOTS/windows-report"
   cp /tmp/report/*.html "$SONDRIK_SCREENSHOTS/windows-report/"
 fi
-wine_check_isolated
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 report=/tmp/report/zavtest.html
 [[ $(cat /tmp/browser.log) == "file://$report" ]] || fail "the browser was given $(cat /tmp/browser.log)"
 [[ -f $report ]] || fail "no report file"
@@ -66,5 +68,4 @@ for page in broadcast listenon listento hub firewall apps; do
   cmp -s "/tmp/report/$page.html" "$source_dir/resources/help/$page.html" || fail "$page.html is not beside the report"
 done
 echo "ok the help pages lie beside the report"
-kill "$hub" 2>/dev/null || true
 echo PASS

@@ -4,15 +4,13 @@
 # a private network namespace, then uninstalled (msiexec /x /qn): nothing of ours may be left in
 # Program Files, the Start menu or the registry, and the Zav settings stay as they were.
 #
-#   installer_test.sh MSI FAKE_HUB SOURCE_DIR
+#   tests/wine/wine-run.sh --template PREFIX --script -- installer_test.sh MSI FAKE_HUB SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-sandbox.sh"
-wine_sandbox "$0" "$@"
+source "$here/wine-helpers.sh"
 
 msi=$1 fake_hub=$2 source_dir=$3
-wine_prefix
-fail() { echo "FAIL: $*" >&2; exit 1; }
+wine_start_server
 reg_query() { "$WINE" reg query "$@" 2>/dev/null | tr -d '\r'; }
 
 # The Zav network's settings, which are not ours to touch.
@@ -52,7 +50,6 @@ echo "ok the event source is registered"
 hub=$(start_fake /tmp/hub.log "$fake_hub" quiet)
 status=0
 (cd "$user_folder" && "$WINE" "$installed/sondrik.exe" --run --tests firewall) >/tmp/run.log 2>&1 || status=$?
-wine_check_isolated
 kill "$hub" 2>/dev/null || true
 cat /tmp/run.log
 [[ $status == 0 ]] || fail "sondrik.exe --run ended with $status"
