@@ -11,7 +11,13 @@ source "$here/wine-helpers.sh"
 
 msi=$1 fake_hub=$2 source_dir=$3
 wine_start_server
-reg_query() { "$WINE" reg query "$@" 2>/dev/null | tr -d '\r'; }
+# A key's values as `reg query` lists them; nothing for a key that is not there (reg then says so
+# on standard output).
+reg_query() {
+  local out
+  out=$("$WINE" reg query "$@" 2>/dev/null) || return 0
+  tr -d '\r' <<<"$out"
+}
 
 # The Zav network's settings, which are not ours to touch.
 "$WINE" reg add 'HKLM\SOFTWARE\Zav' /v BroadcastAddress /d 255.255.255.255 /f >/dev/null 2>&1
@@ -32,9 +38,10 @@ echo "ok the programs and the help pages are in Program Files\\sondrik"
 
 shortcut=$(find "$c/ProgramData/Microsoft/Windows/Start Menu" "$c/users" -name 'Zav Network Diagnostics.lnk' 2>/dev/null | head -n1)
 [[ -n $shortcut ]] || fail "no Start-menu shortcut"
-strings -el "$shortcut" | grep -qx 'C:\\Program Files\\sondrik\\sondrik-desktop.exe' ||
+# The link's target as its ASCII path; its working folder as a UTF-16 string.
+strings "$shortcut" | grep -qx 'C:\\Program Files\\sondrik\\sondrik-desktop.exe' ||
   fail "the shortcut does not start sondrik-desktop.exe"
-workdir=$(strings -el "$shortcut" | grep -x 'C:\\users\\[^\\]*\\AppData\\Local\\sondrik\\\?' || true)
+workdir=$(strings -el "$shortcut" | grep -o 'C:\\users\\[^\\]*\\AppData\\Local\\sondrik\\\?$' || true)
 [[ -n $workdir ]] || fail "the shortcut does not start the program in %LOCALAPPDATA%\\sondrik"
 echo "ok the Start-menu shortcut starts sondrik-desktop.exe in $workdir"
 user_folder=$c/users/$(id -un)/AppData/Local/sondrik
@@ -60,8 +67,8 @@ echo "ok the installed sondrik.exe --run wrote its report in the user's folder"
 "$WINE" msiexec /x "$(winpath /tmp/sondrik.msi)" /qn || fail "msiexec /x failed with $?"
 [[ ! -e $installed ]] || fail "Program Files\\sondrik is still there: $(find "$installed")"
 [[ ! -e $shortcut ]] || fail "the Start-menu shortcut is still there"
-[[ -z $(reg_query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\sondrik') ]] ||
-  fail "the event source's registration is still there"
+left=$(reg_query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\sondrik')
+[[ -z $left ]] || fail "the event source's registration is still there: $left"
 [[ -z $(reg_query 'HKCU\Software\sondrik') ]] || fail "HKCU\\Software\\sondrik is still there"
 [[ -z $(reg_query 'HKLM\SOFTWARE\sondrik') ]] || fail "HKLM\\SOFTWARE\\sondrik is there"
 [[ $(reg_query 'HKLM\SOFTWARE\Zav') == "$settings_before" ]] || fail "the Zav settings changed"
