@@ -2,12 +2,22 @@
 # the event source's EventMessageFile as REG_EXPAND_SZ, which wixl cannot write ("#%" in the
 # Registry table; wixl escapes a leading "#" as data).
 #
-#   cmake -DWIXL=... -DMSIINFO=... -DMSIBUILD=... -DWXS=... -DSTAGE=... -DOUTPUT=... -DVERSION=...
+#   cmake -DWIXL=... -DMSIINFO=... -DMSIBUILD=... -DSTRIP=... -DWXS=... -DSTAGE=... -DOUTPUT=... -DVERSION=...
 #         -DPROGRAMS="a.exe;b.exe" -DPORT_LISTER=portlist.exe-or-empty -DHELP_PAGES="..." -DICON=...
 #         -P BuildMsi.cmake
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}/help")
 file(COPY ${PROGRAMS} "${ICON}" "${WXS}" DESTINATION "${STAGE}")
+# The installed programs carry no debugging information (the build's own copies keep it).
+if(STRIP)
+  foreach(program IN LISTS PROGRAMS)
+    get_filename_component(name "${program}" NAME)
+    execute_process(COMMAND "${STRIP}" --strip-debug "${STAGE}/${name}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "could not strip ${name}")
+    endif()
+  endforeach()
+endif()
 file(COPY ${HELP_PAGES} DESTINATION "${STAGE}/help")
 set(with_lister no)
 if(PORT_LISTER)

@@ -5,11 +5,13 @@
 // one line per step and "FAIL ..." on the first step that does not hold (exit status 1).
 //
 //   dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]
+//   dialog_driver --launch PROGRAM REPORT_FOLDER
 //
 // REPORT_FOLDER is the working folder it starts the program in (a Windows path); BROWSER_LOG is the
 // file in which the stand-in for the user's browser records each page it is asked to show. With
 // SCREENSHOT_FOLDER it saves the dialog, the progress window and the message box there as PNG files
-// (windows-dialog.png, windows-progress.png, windows-error.png), copied from the screen.
+// (windows-dialog.png, windows-progress.png, windows-error.png), copied from the screen. With
+// --launch it only starts the program, times it to its dialog shown, and presses Exit.
 #include <windows.h>
 // GDI+ needs the OLE types that WIN32_LEAN_AND_MEAN leaves out of windows.h.
 #include <objidl.h>
@@ -240,10 +242,45 @@ HWND startRunAndAwaitScan(HWND dialog, DWORD process)
     return progress;
 }
 
+// Starts the program in `folder`; gives it once its dialog is shown, with the time that took.
+PROCESS_INFORMATION launch(const std::string& program, const std::string& folder, HWND& dialog)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + program + "\"";
+    const auto launched = Clock::now();
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
+        fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
+    dialog = awaitWindow(process.dwProcessId, "Zav Network Diagnostics", std::chrono::seconds(30));
+    const auto shownMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - launched).count();
+    std::printf("launch_to_dialog_ms %lld\n", static_cast<long long>(shownMs));
+    return process;
+}
+
+void exitAndWait(HWND dialog, const PROCESS_INFORMATION& process)
+{
+    click(dialog, kExit);
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+        fail("Exit did not end the program");
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    expect(code == 0, "Exit ends the program with 0");
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--launch") {
+        HWND dialog = nullptr;
+        const PROCESS_INFORMATION process = launch(argv[2], argv[3], dialog);
+        exitAndWait(dialog, process);
+        return 0;
+    }
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]\n");
         return 2;
@@ -254,18 +291,8 @@ int main(int argc, char** argv)
     const std::string screenshots = argc == 5 ? argv[4] : "";
     const std::string report = folder + "\\zavtest.html";
 
-    // Launch to dialog shown.
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + program + "\"";
-    const auto launched = Clock::now();
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &process))
-        fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
-    const HWND dialog = awaitWindow(process.dwProcessId, "Zav Network Diagnostics", std::chrono::seconds(30));
-    const auto shownMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - launched).count();
-    std::printf("launch_to_dialog_ms %lld\n", static_cast<long long>(shownMs));
+    HWND dialog = nullptr;
+    const PROCESS_INFORMATION process = launch(program, folder, dialog);
 
     expect(checkStates(dialog) == "1111", "all four tests are selected at start");
     screenshot(dialog, screenshots, "windows-dialog.png");
@@ -353,14 +380,7 @@ int main(int argc, char** argv)
            "the dialog takes input again after the run");
     expect(checkStates(dialog) == "1111", "the selection stays after the run");
 
-    click(dialog, kExit);
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
-        fail("Exit did not end the program");
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    expect(code == 0, "Exit ends the program with 0");
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    exitAndWait(dialog, process);
     std::printf("PASS\n");
     return 0;
 }

@@ -37,18 +37,21 @@ wine_start_server() {
   wine_check_isolated
 }
 
-# Every wineserver of our prefix runs in this network namespace, and there is one: the programs'
-# sockets, which the wineserver makes, cannot reach the machine's network.
+# Every wineserver that our programs can reach runs in this network namespace, and there is one:
+# the programs' sockets, which the wineserver makes, cannot reach the machine's network. A program
+# reaches a wineserver through its socket under /tmp, so the servers that count are those that see
+# our private /tmp: the ones in this mount namespace.
 wine_check_isolated() {
-  local ours found=0 pid
-  ours=$(readlink /proc/self/ns/net)
+  local net mnt found=0 pid
+  net=$(readlink /proc/self/ns/net)
+  mnt=$(readlink /proc/self/ns/mnt)
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == *wineserver* ]] || continue
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
-    [[ $(readlink "/proc/$pid/ns/net") == "$ours" ]] ||
-      fail "the wineserver $pid of $WINEPREFIX runs outside this network namespace"
+    [[ $(readlink "/proc/$pid/ns/mnt" 2>/dev/null) == "$mnt" ]] || continue
+    [[ $(readlink "/proc/$pid/ns/net") == "$net" ]] ||
+      fail "the wineserver $pid, which this run's programs use, runs outside its network namespace"
     found=1
   done
-  [[ $found == 1 ]] || fail "no wineserver of $WINEPREFIX is running"
+  [[ $found == 1 ]] || fail "no wineserver runs for this run"
   echo "ok the wineserver runs in the test's own network namespace"
 }
