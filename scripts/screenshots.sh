@@ -26,8 +26,10 @@ ls -1 "$out" >&2
 windows=${SONDRIK_WINDOWS_BUILD_DIR:-build/windows}
 if [[ -f $windows/bin/sondrik-desktop.exe && -f $windows/tests/windows/dialog_driver.exe ]]; then
   cmake --build "$windows" --target sondrik-desktop dialog_driver windows_linux_fakes
-  SONDRIK_SCREENSHOTS=$PWD/$out tests/windows/desktop_dialog_test.sh "$windows/bin/sondrik-desktop.exe" \
-    "$windows/tests/windows/dialog_driver.exe" "$windows/tests/windows/fake_hub" "$windows/tests/windows/fake_app" "$PWD"
+  tests/wine/make-prefix.sh "$windows/wine-template"
+  SONDRIK_SCREENSHOTS=$PWD/$out tests/wine/wine-run.sh --template "$windows/wine-template" --script -- \
+    tests/windows/desktop_dialog_test.sh "$windows/bin/sondrik-desktop.exe" "$windows/tests/windows/dialog_driver.exe" \
+    "$windows/tests/windows/fake_hub" "$windows/tests/windows/fake_app" "$PWD"
   cmake --build "$build" --target page_snapshot
   QTWEBENGINE_DISABLE_SANDBOX=1 scripts/with-xvfb.sh "$build/tests/gui/page_snapshot" \
     "$out/windows-report/zavtest.html" "$out/windows-report.png"

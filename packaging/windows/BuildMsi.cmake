@@ -8,11 +8,11 @@
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}/help")
 file(COPY ${PROGRAMS} "${ICON}" "${WXS}" DESTINATION "${STAGE}")
-# The installed programs carry no debugging information (the build's own copies keep it).
+# The installed programs carry no symbols or debugging information (the build's own copies do).
 if(STRIP)
   foreach(program IN LISTS PROGRAMS)
     get_filename_component(name "${program}" NAME)
-    execute_process(COMMAND "${STRIP}" --strip-debug "${STAGE}/${name}" RESULT_VARIABLE failed)
+    execute_process(COMMAND "${STRIP}" --strip-all "${STAGE}/${name}" RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "could not strip ${name}")
     endif()

@@ -4,6 +4,7 @@
 //
 //   page_snapshot FILE.html OUT.png
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -35,6 +36,6 @@ int main(int argc, char** argv)
     });
     QTimer::singleShot(30000, [&] { app.exit(1); });
     view.show();
-    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    view.load(QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath()));
     return app.exec() == 0 ? status : 1;
 }
