@@ -21,6 +21,7 @@ if(SONDRIK_FUZZ)
 endif()
 
 # Applies the project's warnings to a target of our own (third-party code is never built here).
+# C and C++ only: a Windows target's resource script goes to windres, which takes no warning flags.
 function(sondrik_target_defaults target)
-  target_compile_options(${target} PRIVATE ${SONDRIK_WARNINGS})
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${SONDRIK_WARNINGS}>")
 endfunction()

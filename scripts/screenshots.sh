@@ -17,3 +17,24 @@ mkdir -p "$out"
 scripts/isolated.sh scripts/with-xvfb.sh "$build/tests/gui/desktop_tour" --screenshots "$out"
 echo "Screenshots in $out:" >&2
 ls -1 "$out" >&2
+
+# The Windows desktop program under Wine (its look is Wine's), when a Windows build is there
+# (scripts/windows.sh makes build/windows): the dialog, the progress window and the error box,
+# driven by tests/windows/dialog_driver.exe on a virtual display in a private network namespace;
+# then the report that its complete run opened in the browser, as a Chromium-based browser shows it
+# (Qt WebEngine: Wine has no browser here).
+windows=${SONDRIK_WINDOWS_BUILD_DIR:-build/windows}
+if [[ -f $windows/bin/sondrik-desktop.exe && -f $windows/tests/windows/dialog_driver.exe ]]; then
+  cmake --build "$windows" --target sondrik-desktop dialog_driver windows_linux_fakes
+  tests/wine/make-prefix.sh "$windows/wine-template"
+  SONDRIK_SCREENSHOTS=$PWD/$out tests/wine/wine-run.sh --template "$windows/wine-template" --script -- \
+    tests/windows/desktop_dialog_test.sh "$windows/bin/sondrik-desktop.exe" "$windows/tests/windows/dialog_driver.exe" \
+    "$windows/tests/windows/fake_hub" "$windows/tests/windows/fake_app" "$PWD"
+  cmake --build "$build" --target page_snapshot
+  QTWEBENGINE_DISABLE_SANDBOX=1 scripts/with-xvfb.sh "$build/tests/gui/page_snapshot" \
+    "$out/windows-report/zavtest.html" "$out/windows-report.png"
+  rm -rf "$out/windows-report"
+  ls -1 "$out"/windows-*.png >&2
+else
+  echo "No Windows build in $windows (scripts/windows.sh makes one): no Windows screenshots." >&2
+fi

@@ -1,0 +1,60 @@
+// The test-selection dialog (layout 102): four check boxes that choose the tests, Run Tests, Select
+// All, Select None and Exit. It owns the tests, each bound to its check box, from its
+// initialisation until its window goes. Run Tests runs them on a thread of their own behind a
+// modal progress window, so that the dialog keeps repainting through a run's waits and the run can
+// be cancelled; a complete report then opens in the user's browser.
+#pragma once
+
+#include "app/runner/TestCatalog.h"
+#include "app/windows/WindowProgress.h"
+#include "platform/Services.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class Win32CheckBox;
+class zavTest;
+
+class CSondrikDlg {
+public:
+    // The tests come from `catalog`, each bound by its key to its check box. The report's help
+    // pages are copied from the folder `helpPages`.
+    CSondrikDlg(HINSTANCE instance, const platform::Services& services, std::string helpPages,
+                std::span<const TestKind> catalog = testCatalog());
+    ~CSondrikDlg();
+    CSondrikDlg(const CSondrikDlg&) = delete;
+    CSondrikDlg& operator=(const CSondrikDlg&) = delete;
+
+    // Shows the dialog until Exit, Esc or the close box ends it; its tests are gone then.
+    INT_PTR doModal();
+
+private:
+    static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void initialise();
+    void createTests();
+    void destroyTests();
+    void onCommand(int id);
+
+    void runTests();
+    void setAll(bool checked);
+
+    HINSTANCE instance_;
+    // Tells the progress window of a run what the run is doing; the tests report their waits to it.
+    WindowProgress progress_;
+    const platform::Services services_;
+    const std::string helpPages_;
+    std::span<const TestKind> catalog_;
+    HWND window_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    // The tests refer to these, so they are declared first and outlive the tests.
+    std::array<std::unique_ptr<Win32CheckBox>, 4> boundBoxes_;
+    std::vector<std::unique_ptr<zavTest>> tests_;
+    std::vector<std::string> testNames_; // beside tests_
+};

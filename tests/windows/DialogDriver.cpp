@@ -1,0 +1,386 @@
+// Drives the Windows desktop program as a person would, by its windows and control ids, under Wine
+// (or Windows): starts sondrik-desktop.exe, finds its dialog, clicks Select None, Select All and
+// the check boxes, runs the tests, reads the progress window, tries Enter on it (which must not
+// cancel), cancels, provokes the report-file error, runs to a complete report and exits. It prints
+// one line per step and "FAIL ..." on the first step that does not hold (exit status 1).
+//
+//   dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]
+//   dialog_driver --launch PROGRAM REPORT_FOLDER
+//
+// REPORT_FOLDER is the working folder it starts the program in (a Windows path); BROWSER_LOG is the
+// file in which the stand-in for the user's browser records each page it is asked to show. With
+// SCREENSHOT_FOLDER it saves the dialog, the progress window and the message box there as PNG files
+// (windows-dialog.png, windows-progress.png, windows-error.png), copied from the screen. With
+// --launch it only starts the program, times it to its dialog shown, and presses Exit.
+#include <windows.h>
+// GDI+ needs the OLE types that WIN32_LEAN_AND_MEAN leaves out of windows.h.
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The dialog's control ids, typed in from the layout rather than taken from the program's header.
+constexpr int kRunTests = 1001;
+constexpr int kExit = 1002;
+constexpr int kCheckBoxes[] = {1003, 1004, 1005, 1006};
+constexpr int kHub = 1004;
+constexpr int kScan = 1006;
+constexpr int kSelectAll = 1009;
+constexpr int kSelectNone = 1010;
+constexpr int kProgressTest = 1020;
+constexpr int kProgressWait = 1021;
+constexpr int kMessageBoxText = 0xffff;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::printf("FAIL %s\n", what.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void step(const std::string& what)
+{
+    std::printf("ok %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+std::string textOf(HWND window)
+{
+    char buffer[512] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string controlText(HWND dialog, int id)
+{
+    return textOf(GetDlgItem(dialog, id));
+}
+
+// Waits up to `limit` for `condition`, trying every 10 ms.
+bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct Search {
+    DWORD process;
+    const char* caption;
+    HWND found;
+};
+
+// A visible dialog window of the program with that caption.
+HWND findWindow(DWORD process, const char* caption)
+{
+    Search search{process, caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof className);
+            if (owner == s->process && IsWindowVisible(window) && std::string(className) == "#32770" &&
+                textOf(window) == s->caption) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// What is on the screen, for a failure's message.
+std::string topLevelWindows()
+{
+    std::string list;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof className);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            *reinterpret_cast<std::string*>(parameter) += std::string(" [") + className + " \"" + textOf(window) +
+                                                          "\" process " + std::to_string(owner) +
+                                                          (IsWindowVisible(window) ? " visible]" : " hidden]");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+HWND awaitWindow(DWORD process, const char* caption, std::chrono::milliseconds limit)
+{
+    HWND window = nullptr;
+    waitFor(limit, [&] { return (window = findWindow(process, caption)) != nullptr; });
+    if (window == nullptr)
+        fail(std::string("no window \"") + caption + "\" of process " + std::to_string(process) +
+             " appeared; there are:" + topLevelWindows());
+    return window;
+}
+
+bool checked(HWND dialog, int id)
+{
+    return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string checkStates(HWND dialog)
+{
+    std::string states;
+    for (const int id : kCheckBoxes)
+        states += checked(dialog, id) ? '1' : '0';
+    return states;
+}
+
+// A click as the button makes it, without the mouse: BM_CLICK, sent, for the controls whose
+// command returns at once.
+void click(HWND dialog, int id)
+{
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// The same command, posted: Run Tests does not return until the run has ended.
+void post(HWND dialog, int id)
+{
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+HWND focusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// The window as it is on the screen, frame and all, as a PNG file; the driver goes on without it
+// when the copy cannot be made.
+void screenshot(HWND window, const std::string& folder, const char* name)
+{
+    if (folder.empty())
+        return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted, as the user sees it
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Gdiplus::Bitmap image(bitmap, nullptr);
+        // The PNG encoder's class id.
+        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        const std::string path = folder + "\\" + name;
+        const std::wstring widePath(path.begin(), path.end());
+        if (image.Save(widePath.c_str(), &png, nullptr) == Gdiplus::Ok)
+            std::printf("screenshot %s\n", path.c_str());
+        else
+            std::printf("note: could not save %s\n", path.c_str());
+    }
+    Gdiplus::GdiplusShutdown(token);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+void expect(bool condition, const std::string& what)
+{
+    if (!condition)
+        fail(what);
+    step(what);
+}
+
+// Runs the tests with the current selection and waits for the progress window, which a run that
+// waits for replies shows; gives it once it names the scan and counts the scan's wait down.
+HWND startRunAndAwaitScan(HWND dialog, DWORD process)
+{
+    post(dialog, kRunTests);
+    const HWND progress = awaitWindow(process, "Running Tests", std::chrono::seconds(20));
+    if (GetWindow(progress, GW_OWNER) != dialog)
+        fail("the progress window is not owned by the dialog");
+    if (!waitFor(std::chrono::seconds(30), [&] {
+            return controlText(progress, kProgressTest) == "Testing: Scan for Zav Applications" &&
+                   controlText(progress, kProgressWait).rfind("Waiting", 0) == 0;
+        }))
+        fail("the progress window did not count the scan's wait down; it says \"" +
+             controlText(progress, kProgressTest) + "\", \"" + controlText(progress, kProgressWait) + "\"");
+    return progress;
+}
+
+// Starts the program in `folder`; gives it once its dialog is shown, with the time that took.
+PROCESS_INFORMATION launch(const std::string& program, const std::string& folder, HWND& dialog)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + program + "\"";
+    const auto launched = Clock::now();
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
+        fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
+    dialog = awaitWindow(process.dwProcessId, "Zav Network Diagnostics", std::chrono::seconds(30));
+    const auto shownMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - launched).count();
+    std::printf("launch_to_dialog_ms %lld\n", static_cast<long long>(shownMs));
+    return process;
+}
+
+void exitAndWait(HWND dialog, const PROCESS_INFORMATION& process)
+{
+    click(dialog, kExit);
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+        fail("Exit did not end the program");
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    expect(code == 0, "Exit ends the program with 0");
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--launch") {
+        HWND dialog = nullptr;
+        const PROCESS_INFORMATION process = launch(argv[2], argv[3], dialog);
+        exitAndWait(dialog, process);
+        return 0;
+    }
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: dialog_driver PROGRAM REPORT_FOLDER BROWSER_LOG [SCREENSHOT_FOLDER]\n");
+        return 2;
+    }
+    const std::string program = argv[1];
+    const std::string folder = argv[2];
+    const std::string browserLog = argv[3];
+    const std::string screenshots = argc == 5 ? argv[4] : "";
+    const std::string report = folder + "\\zavtest.html";
+
+    HWND dialog = nullptr;
+    const PROCESS_INFORMATION process = launch(program, folder, dialog);
+
+    expect(checkStates(dialog) == "1111", "all four tests are selected at start");
+    screenshot(dialog, screenshots, "windows-dialog.png");
+    expect(focusOf(dialog) == GetDlgItem(dialog, kRunTests), "the focus is on Run Tests");
+    click(dialog, kSelectNone);
+    expect(checkStates(dialog) == "0000", "Select None clears all four");
+    click(dialog, kSelectAll);
+    expect(checkStates(dialog) == "1111", "Select All checks all four");
+    click(dialog, kSelectNone);
+    click(dialog, kHub);
+    click(dialog, kScan);
+    expect(checkStates(dialog) == "0101", "Select None, then Hub and the scan by hand");
+
+    // A run that waits, then Enter (nothing), then Cancel.
+    HWND progress = startRunAndAwaitScan(dialog, process.dwProcessId);
+    expect(!IsWindowEnabled(dialog), "the dialog takes no input while the progress window is up");
+    const std::string testing = controlText(progress, kProgressTest);
+    step("the progress window names the running test: " + testing);
+    screenshot(progress, screenshots, "windows-progress.png");
+    const std::string first = controlText(progress, kProgressWait);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::string second = controlText(progress, kProgressWait);
+    expect(first != second, "the wait counts down: \"" + first + "\" then \"" + second + "\"");
+    const HWND focus = focusOf(progress);
+    PostMessageA(focus != nullptr ? focus : progress, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(focus != nullptr ? focus : progress, WM_KEYUP, VK_RETURN, 0xC0000001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    expect(IsWindow(progress) && controlText(progress, kProgressTest) == testing, "Enter does not cancel the run");
+    const auto cancelled = Clock::now();
+    PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(progress, IDCANCEL)));
+    waitFor(std::chrono::seconds(2), [&] { return controlText(progress, kProgressTest) == "Cancelling"; });
+    std::printf("cancel_to_cancelling_ms %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled).count()));
+    expect(waitFor(std::chrono::seconds(5), [&] { return !IsWindow(progress); }), "Cancel ends the run");
+    std::printf("cancel_to_closed_ms %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled).count()));
+    expect(IsWindowEnabled(dialog) && checkStates(dialog) == "0101",
+           "the dialog is back, its selection as it was");
+    expect(GetFileAttributesA(report.c_str()) == INVALID_FILE_ATTRIBUTES, "a cancelled run writes no report");
+    expect(lines(browserLog).empty(), "a cancelled run shows no report");
+
+    // Esc on the progress window cancels as well.
+    progress = startRunAndAwaitScan(dialog, process.dwProcessId);
+    PostMessageA(focusOf(progress) != nullptr ? focusOf(progress) : progress, WM_KEYDOWN, VK_ESCAPE, 0);
+    expect(waitFor(std::chrono::seconds(5), [&] { return !IsWindow(progress); }), "Esc cancels the run");
+
+    // The report file cannot be made: a folder holds its name.
+    if (!CreateDirectoryA(report.c_str(), nullptr))
+        fail("cannot make the folder " + report);
+    click(dialog, kSelectNone);
+    post(dialog, kRunTests);
+    const HWND box = awaitWindow(process.dwProcessId, "ZavTest", std::chrono::seconds(10));
+    expect(GetWindow(box, GW_OWNER) == dialog, "the message box is owned by the dialog");
+    screenshot(box, screenshots, "windows-error.png");
+    expect(controlText(box, kMessageBoxText) == "Unable to create report file zavtest.html",
+           "the message box says: " + controlText(box, kMessageBoxText));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    expect(waitFor(std::chrono::seconds(5), [&] { return !IsWindow(box); }), "OK closes the message box");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    expect(lines(browserLog).empty(), "no report is shown when it could not be written");
+    RemoveDirectoryA(report.c_str());
+
+    // A complete run: all four tests, to the report in the browser.
+    click(dialog, kSelectAll);
+    const auto started = Clock::now();
+    post(dialog, kRunTests);
+    if (!waitFor(std::chrono::seconds(90), [&] { return !lines(browserLog).empty(); })) {
+        const HWND running = findWindow(process.dwProcessId, "Running Tests");
+        const HWND message = findWindow(process.dwProcessId, "ZavTest");
+        fail("the report was not shown within 90 s; " +
+             (message != nullptr ? "a message box says \"" + controlText(message, kMessageBoxText) + "\"; " : "") +
+             (running != nullptr ? "the progress window says \"" + controlText(running, kProgressTest) + "\", \"" +
+                                       controlText(running, kProgressWait) + "\""
+                                 : "there is no progress window") +
+             "; windows:" + topLevelWindows());
+    }
+    std::printf("run_to_report_shown_ms %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+    expect(lines(browserLog).size() == 1, "the browser was asked once: " + lines(browserLog).front());
+    expect(waitFor(std::chrono::seconds(5), [&] { return IsWindowEnabled(dialog) != FALSE; }),
+           "the dialog takes input again after the run");
+    expect(checkStates(dialog) == "1111", "the selection stays after the run");
+
+    exitAndWait(dialog, process);
+    std::printf("PASS\n");
+    return 0;
+}

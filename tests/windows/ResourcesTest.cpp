@@ -1,0 +1,224 @@
+// The desktop program's resources as Windows reads them: the numbered texts through loadText
+// (LoadStringA), the selection dialog's layout as the dialog manager builds it, the progress
+// window's buttons, the version and the manifest. Expected values are typed in from the layout and
+// the texts the report shows, not taken from the resource script.
+#include "report/TextLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TextCase {
+    int number;
+    const char* text;
+};
+
+TEST(WindowsStringTable, LoadTextGivesTheTextsOfTheTable)
+{
+    const TextCase cases[] = {
+        {130, "Test Passed"},
+        {137, "The broadcast address specified in the registry is not \"255.255.255.255\".  If Zav messages are not "
+              "reaching certain parts of your network, you may wish to change this to \"255.255.255.255\" to see if "
+              "this is the cause."},
+        {152, "Unable to find a Winsock DLL.  Zav requires Winsock 2.2 or higher.  You may need to update your "
+              "version of Windows - visit https://updates.example.org/"},
+        {155, "Zav Diagnostics Report"},
+        {157, "The network settings can be changed using Merrow Manager.  Select 'Tools' then 'Network Settings' "
+              "from the menu bar."},
+        {159, "    "},
+        {174, "IP address: "},
+        {180, "Check that your firewall is not blocking Zav applications, and set it to allow traffic on UDP and TCP "
+              "port 3865."},
+        {193, "The system dropped Zav messages that arrived faster than this test could read them, so some "
+              "applications that answered may not be listed.  Run the scan again.  Messages dropped: "},
+        {136, ""}, // a number without a text
+        {129, ""},
+        {4000, ""},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(loadText(c.number), c.text) << "text " << c.number;
+}
+
+// The selection dialog, made hidden from the layout in this program's resources.
+class SelectionLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(102), nullptr,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(dialog_, nullptr) << "error " << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (dialog_ != nullptr)
+            DestroyWindow(dialog_);
+    }
+
+    // A rectangle in dialog units, as pixels of this dialog's client area.
+    RECT pixels(int x, int y, int width, int height) const
+    {
+        RECT r{x, y, x + width, y + height};
+        MapDialogRect(dialog_, &r);
+        return r;
+    }
+
+    RECT placeOf(HWND control) const
+    {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    HWND dialog_ = nullptr;
+};
+
+struct ControlCase {
+    int id;
+    LONG buttonType; // BS_... in the low bits of the style
+    const char* text;
+    int x, y, width, height;
+    bool tabStop;
+};
+
+TEST_F(SelectionLayout, ControlsStandWhereTheLayoutPutsThem)
+{
+    const ControlCase cases[] = {
+        {1001, BS_DEFPUSHBUTTON, "Run Tests", 12, 150, 60, 16, true},
+        {1002, BS_PUSHBUTTON, "Exit", 84, 150, 60, 16, true},
+        {1003, BS_AUTOCHECKBOX, "Network Settings", 24, 30, 71, 10, true},
+        {1004, BS_AUTOCHECKBOX, "Hub", 24, 48, 29, 10, true},
+        {1005, BS_AUTOCHECKBOX, "Firewall", 24, 66, 40, 10, true},
+        {1006, BS_AUTOCHECKBOX, "Scan for Zav Applications", 24, 84, 96, 10, true},
+        {1009, BS_PUSHBUTTON, "Select All", 24, 114, 50, 14, true},
+        {1010, BS_PUSHBUTTON, "Select None", 84, 114, 50, 14, true},
+    };
+    for (const ControlCase& c : cases) {
+        const HWND control = GetDlgItem(dialog_, c.id);
+        ASSERT_NE(control, nullptr) << "control " << c.id;
+        char className[32] = {};
+        GetClassNameA(control, className, sizeof className);
+        EXPECT_STREQ(className, "Button") << c.id;
+        const LONG style = GetWindowLongA(control, GWL_STYLE);
+        EXPECT_EQ(style & BS_TYPEMASK, c.buttonType) << c.id;
+        EXPECT_EQ((style & WS_TABSTOP) != 0, c.tabStop) << c.id;
+        char text[64] = {};
+        GetWindowTextA(control, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.id;
+        const RECT expected = pixels(c.x, c.y, c.width, c.height);
+        const RECT actual = placeOf(control);
+        EXPECT_EQ(actual.left, expected.left) << c.id;
+        EXPECT_EQ(actual.top, expected.top) << c.id;
+        EXPECT_EQ(actual.right, expected.right) << c.id;
+        EXPECT_EQ(actual.bottom, expected.bottom) << c.id;
+    }
+    EXPECT_NE(GetWindowLongA(GetDlgItem(dialog_, 1001), GWL_STYLE) & BS_CENTER, 0) << "Run Tests' text is centred";
+}
+
+TEST_F(SelectionLayout, GroupBoxFrameAndCaption)
+{
+    // The group box has no id (-1): found as the one child that is a group box.
+    HWND group = nullptr;
+    for (HWND child = GetWindow(dialog_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+            group = child;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(group), -1);
+    EXPECT_EQ(GetWindowLongA(group, GWL_STYLE) & WS_TABSTOP, 0);
+    char text[32] = {};
+    GetWindowTextA(group, text, sizeof text);
+    EXPECT_STREQ(text, "Select Tests");
+    const RECT expected = pixels(11, 12, 134, 126);
+    const RECT actual = placeOf(group);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right, expected.right);
+    EXPECT_EQ(actual.bottom, expected.bottom);
+
+    char caption[64] = {};
+    GetWindowTextA(dialog_, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Zav Network Diagnostics");
+    const LONG style = GetWindowLongA(dialog_, GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0) << "not resizable";
+    EXPECT_NE(GetWindowLongA(dialog_, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0) << "shown on the task bar";
+    RECT client{};
+    GetClientRect(dialog_, &client);
+    const RECT size = pixels(0, 0, 160, 180);
+    EXPECT_EQ(client.right, size.right);
+    EXPECT_EQ(client.bottom, size.bottom);
+}
+
+TEST_F(SelectionLayout, TabOrderIsTheLayoutsOrder)
+{
+    const std::vector<int> expected = {1001, 1002, 1003, 1004, 1005, 1006, 1009, 1010, 1001};
+    std::vector<int> order;
+    HWND control = GetDlgItem(dialog_, 1001);
+    order.push_back(GetDlgCtrlID(control));
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        control = GetNextDlgTabItem(dialog_, control, FALSE);
+        order.push_back(GetDlgCtrlID(control));
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(LOWORD(SendMessageA(dialog_, DM_GETDEFID, 0, 0)), 1001) << "Run Tests is the default button";
+}
+
+TEST(ProgressLayout, CancelIsAnOrdinaryButtonThatEscPresses)
+{
+    const HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(140), nullptr,
+                                           [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(window, nullptr);
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Running Tests");
+    const HWND cancel = GetDlgItem(window, IDCANCEL);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(GetWindowLongA(cancel, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    char text[32] = {};
+    GetWindowTextA(cancel, text, sizeof text);
+    EXPECT_STREQ(text, "Cancel");
+    char barClass[64] = {};
+    GetClassNameA(GetDlgItem(window, 1022), barClass, sizeof barClass);
+    EXPECT_STREQ(barClass, "msctls_progress32");
+    DestroyWindow(window);
+}
+
+TEST(DesktopVersion, VersionResourceCarriesTheProjectVersion)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, data.data()));
+    char* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904b0\\ProductVersion",
+                               reinterpret_cast<void**>(&value), &length));
+    EXPECT_STREQ(value, SONDRIK_EXPECTED_VERSION);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string dotted = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                               std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                               std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(dotted, SONDRIK_EXPECTED_VERSION);
+}
+
+TEST(DesktopManifest, AsksForCommonControls6PerMonitorDpiAndNoElevation)
+{
+    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const HGLOBAL loaded = LoadResource(nullptr, found);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
+    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "PerMonitorV2",
+                             "true/pm", "level=\"asInvoker\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+} // namespace

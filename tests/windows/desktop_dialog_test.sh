@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows desktop program driven as a person would use it, under Wine on a virtual X display,
+# in a private network namespace with a hub and two Zav applications: dialog_driver.exe clicks its
+# controls by id (Select None, Hub, the scan, Run Tests, Enter and Cancel on the progress window,
+# Esc, the report-file error, a complete run, Exit); this script checks what the run left: the
+# report file, the help pages beside it, and that the user's browser was asked to show the report.
+#
+#   tests/wine/wine-run.sh --template PREFIX --script -- \
+#     desktop_dialog_test.sh PROGRAM DRIVER FAKE_HUB FAKE_APP SOURCE_DIR
+#
+# With SONDRIK_SCREENSHOTS=DIR (an absolute path) the driver also saves the dialog, the progress
+# window and the error box there (windows-*.png), with the window frames that Wine draws itself,
+# and leaves the complete run's report with its help pages in DIR/windows-report/ for a browser's
+# view of it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine-helpers.sh"
+
+program=$1 driver=$2 fake_hub=$3 fake_app=$4 source_dir=$5
+wine_start_server
+
+# The user's browser: Wine hands a page to the programs listed here; this one notes what it was given.
+cat >/tmp/browser.sh <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" >>/tmp/browser.log
+SCRIPT
+chmod +x /tmp/browser.sh
+: >/tmp/browser.log
+"$WINE" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d /tmp/browser.sh /f >/dev/null 2>&1
+# The prefix has no program for web pages (it is made without Wine's HTML engine): .html files open
+# with Wine's winebrowser, which hands them to the browser above, as a PC with a default browser does.
+"$WINE" reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+"$WINE" reg add 'HKCR\htmlfile\shell\open\command' /ve /d 'C:\windows\system32\winebrowser.exe "%1"' /f >/dev/null 2>&1
+
+hub=$(start_fake /tmp/hub.log "$fake_hub" quiet)
+start_fake /tmp/app1.log "$fake_app" source=zav-lamp.kitchen port=41001 reply=hbeat.app >/dev/null
+start_fake /tmp/app2.log "$fake_app" source=zav-switch.hall port=41002 reply=hbeat.app >/dev/null
+mkdir /tmp/report /tmp/shots
+shots=()
+if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
+  # No window manager runs on the virtual display: Wine draws the captions and frames itself.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  shots=("$(winpath /tmp/shots)")
+fi
+
+"$source_dir/scripts/with-xvfb.sh" "$WINE" "$driver" "$(winpath "$program")" "$(winpath /tmp/report)" \
+  "$(winpath /tmp/browser.log)" "${shots[@]}" | tee /tmp/driver.log
+tr -d '\r' </tmp/driver.log | grep -qx PASS || fail "the driver did not pass"
+if [[ -n ${SONDRIK_SCREENSHOTS:-} ]]; then
+  cp /tmp/shots/*.png "$SONDRIK_SCREENSHOTS"/
+  mkdir -p "$SONDRIK_SCREENSHOTS/windows-report"
+  cp /tmp/report/*.html "$SONDRIK_SCREENSHOTS/windows-report/"
+fi
+
+report=/tmp/report/zavtest.html
+[[ $(cat /tmp/browser.log) == "file://$report" ]] || fail "the browser was given $(cat /tmp/browser.log)"
+[[ -f $report ]] || fail "no report file"
+for heading in 'Network Settings' 'Hub' 'Firewall' 'Scan for Zav Applications'; do
+  grep -qF "<br><div class=\"ReportHeading\">$heading</div>" "$report" || fail "the report has no heading $heading"
+done
+grep -qF 'A heartbeat message was broadcast and received back from the hub.' "$report" ||
+  fail "the report does not have the hub's echo"
+grep -qF 'zav-lamp.kitchen' "$report" && grep -qF 'zav-switch.hall' "$report" ||
+  fail "the scan did not list both applications"
+[[ $(tail -c 15 "$report") == '</body></html>' ]] || fail "the report does not end with the tail"
+echo "ok the report holds the four tests' findings"
+for page in broadcast listenon listento hub firewall apps; do
+  cmp -s "/tmp/report/$page.html" "$source_dir/resources/help/$page.html" || fail "$page.html is not beside the report"
+done
+echo "ok the help pages lie beside the report"
+echo PASS
