@@ -230,11 +230,16 @@ protected:
     std::vector<Row> list()
     {
         TempFolder work;
-        Child lister(kLister, L"/stab ports.txt", work.path());
+        return listIn(work.path());
+    }
+
+    std::vector<Row> listIn(const fs::path& folder)
+    {
+        Child lister(kLister, L"/stab ports.txt", folder);
         EXPECT_TRUE(lister.started()) << "cannot start " << kLister.string();
         std::string written;
         EXPECT_EQ(lister.wait(60s, written), std::optional<DWORD>(0)) << written;
-        content = readFile(work.path() / "ports.txt");
+        content = readFile(folder / "ports.txt");
         std::vector<Row> rows;
         std::istringstream lines(content);
         for (std::string line; std::getline(lines, line);)
@@ -417,6 +422,22 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{L"/stext ports.txt", 2, "usage"}, UsageCase{L"/stab ports.txt extra", 2, "usage"},
                       UsageCase{L"/stab missing\\ports.txt", 1, "cannot write missing\\ports.txt: "},
                       UsageCase{L"/stab adir", 1, "cannot write adir: "}));
+
+// The file is opened as it is (to see whether it is a link) and only then cut: nothing of a longer
+// earlier list may be left behind its end.
+TEST_F(PortLister, ReplacesALongerEarlierFileWhole)
+{
+    const auto holder = hold(kHolder, L"zavhub.exe", L"udp4:3865");
+    TempFolder work;
+    std::string stale;
+    for (int i = 0; i < 20000; ++i)
+        stale += "stale.exe\t1\tUDP\t3865\t\n";
+    std::ofstream(work.path() / "ports.txt", std::ios::binary) << stale;
+    const auto rows = listIn(work.path());
+    EXPECT_EQ(content.find("stale"), std::string::npos);
+    ASSERT_EQ(rowsFor(rows, "UDP", 3865, "IPv4").size(), 1u) << content;
+    EXPECT_EQ(rowsFor(rows, "UDP", 3865, "IPv4").front()[1], std::to_string(holder->pid()));
+}
 
 TEST_F(PortLister, WritesToStandardOutputByteForByte)
 {
