@@ -4,11 +4,12 @@
 #include "app/runner/TestCatalog.h"
 #include "app/terminal/ColourChoice.h"
 #include "app/terminal/CommandLine.h"
+#include "app/terminal/ConsoleOutput.h"
 #include "app/terminal/DesktopLauncher.h"
 #include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
 #include "platform/StartupError.h"
-#include "platform/posix/PosixServices.h"
+#include "platform/SystemServices.h"
 #include "zav/EventLog.h"
 
 #include <cstdio>
@@ -17,41 +18,10 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <sys/ioctl.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-bool isDumbTerminal()
-{
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::strcmp(term, "dumb") == 0;
-}
-
-std::size_t columnsOf(int descriptor)
-{
-    winsize size{};
-    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 0;
-}
-
-TerminalOutput terminalOutput(CommandLine::Colour colour)
-{
-    TerminalOutput output{std::cout, std::cerr};
-    const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-    output.colour = colourWanted(colour, outputIsTerminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
-    if (outputIsTerminal)
-        output.width = columnsOf(STDOUT_FILENO);
-    // The progress line is drawn over with terminal controls that a dumb terminal lacks.
-    if (::isatty(STDERR_FILENO) == 1 && !isDumbTerminal()) {
-        output.progress = true;
-        output.progressWidth = columnsOf(STDERR_FILENO);
-    }
-    return output;
-}
 
 int run(int argc, char** argv)
 {
@@ -61,8 +31,8 @@ int run(int argc, char** argv)
         testKeys.push_back(kind.key);
 
     const CommandLine commandLine = parseCommandLine(args, testKeys);
-    const platform::PosixServices posix;
-    const platform::Services& services = posix.services();
+    const platform::SystemServices system;
+    const platform::Services& services = system.services();
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
         std::cout << usageText(testKeys);
@@ -83,8 +53,8 @@ int run(int argc, char** argv)
     // reports to the system log in this mode too.
     zav::createEventLog("sondrik", true, services);
     const InterruptHandler interrupts(services.cancel);
-    const RunIdentity identity{SONDRIK_VERSION, platform::FileRegistry::pathFromEnvironment()};
-    return runInTerminal(commandLine, services, terminalOutput(commandLine.colour), identity);
+    const RunIdentity identity{SONDRIK_VERSION, platform::SystemServices::settingsStore()};
+    return runInTerminal(commandLine, services, consoleOutput(commandLine.colour), identity);
 }
 
 } // namespace

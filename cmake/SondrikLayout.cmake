@@ -1,3 +1,16 @@
+# Where the programs lie. On Windows everything lies in one folder, as installed there: sondrik.exe,
+# portlist.exe and the help pages' folder beside it.
+if(WIN32)
+  set(SONDRIK_BUILD_BINDIR "${CMAKE_BINARY_DIR}/bin")
+  set(SONDRIK_BUILD_LIBEXECDIR "${SONDRIK_BUILD_BINDIR}")
+  set(SONDRIK_INSTALL_LIBEXECDIR "${CMAKE_INSTALL_BINDIR}")
+  set(SONDRIK_PORT_LISTER_FROM_BINDIR "portlist.exe")
+  set(SONDRIK_BUILD_HELPDIR "${SONDRIK_BUILD_BINDIR}/help")
+  set(SONDRIK_INSTALL_HELPDIR "${CMAKE_INSTALL_BINDIR}/help")
+  set(SONDRIK_HELP_FROM_BINDIR "help")
+  return()
+endif()
+
 # Where the programs lie. sondrik finds its helper programs relative to its own file, so the build
 # tree uses the same layout as an installation: <root>/bin/sondrik, <root>/libexec/sondrik/<helper>.
 

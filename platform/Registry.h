@@ -60,6 +60,10 @@ public:
     // Whether the store itself can be read: none when it can, or when there is none at all (a
     // missing store is an empty registry). A registry that the system keeps has no such fault.
     virtual std::optional<StoreFault> storeFault() { return std::nullopt; }
+    // Whether KEY_WOW64_32KEY opens other keys than KEY_READ alone: so in the registry of 64-bit
+    // Windows, where a 64-bit program reads the 32-bit view only when it asks for it. A store with
+    // one view gives the same keys either way.
+    virtual bool viewsDiffer() const { return false; }
 };
 
 } // namespace platform

@@ -34,8 +34,11 @@ private:
 OpenedKey SnapshotRegistry::openKey(std::string_view subKey, std::uint32_t access)
 {
     const std::lock_guard lock(mutex_);
-    // One view of the registry: the 32-bit flag reads the same keys.
-    const std::string path = folded(subKey);
+    // A store with one view gives the same keys through the 32-bit flag; one with two keeps a
+    // snapshot for each view.
+    std::string path = folded(subKey);
+    if (store_.viewsDiffer() && (access & kKeyWow64_32Key) != 0)
+        path.insert(0, 1, '\0'); // no key path holds a zero byte
     auto found = keys_.find(path);
     if (found == keys_.end()) {
         OpenedKey opened = store_.openKey(subKey, access);

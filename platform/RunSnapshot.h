@@ -24,6 +24,7 @@ public:
 
     OpenedKey openKey(std::string_view subKey, std::uint32_t access) override;
     std::optional<StoreFault> storeFault() override { return store_.storeFault(); }
+    bool viewsDiffer() const override { return store_.viewsDiffer(); }
 
 private:
     struct Snapshot {
@@ -32,7 +33,7 @@ private:
     };
     Registry& store_;
     std::mutex mutex_;
-    std::map<std::string, Snapshot> keys_; // by key path, folded to lower case
+    std::map<std::string, Snapshot> keys_; // by key path, folded to lower case, and view
 };
 
 class SnapshotHostAddresses final : public HostAddresses {

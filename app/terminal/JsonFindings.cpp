@@ -9,7 +9,11 @@
 #include <array>
 #include <ctime>
 #include <limits.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -121,7 +125,11 @@ std::string rfc3339Now()
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
     gmtime_r(&now, &utc);
+#endif
     std::array<char, 32> text{};
     const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
     return std::string(text.data(), length);
@@ -129,8 +137,17 @@ std::string rfc3339Now()
 
 std::string hostName()
 {
+#ifdef _WIN32
+    // The name gethostname gives, without starting Winsock for it.
+    std::array<char, 256> name{};
+    DWORD size = static_cast<DWORD>(name.size());
+    if (!::GetComputerNameExA(ComputerNameDnsHostname, name.data(), &size))
+        return {};
+    return std::string(name.data(), size);
+#else
     std::array<char, HOST_NAME_MAX + 1> name{};
     if (::gethostname(name.data(), name.size() - 1) != 0)
         return {};
     return std::string(name.data());
+#endif
 }

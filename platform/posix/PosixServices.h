@@ -21,6 +21,8 @@ public:
     PosixServices& operator=(const PosixServices&) = delete;
 
     const Services& services() const { return services_; }
+    // The registry store's file: the one ZAV_REGISTRY names, else /etc/zav/registry.reg.
+    static std::string settingsStore() { return FileRegistry::pathFromEnvironment(); }
 
 private:
     CancelSignal cancel_;

@@ -1,7 +1,11 @@
 // The real port lister under Wine against real sockets held by real Windows processes (started
-// under Wine), read back as the hub test reads "ports.txt". private-wine.sh runs this program in
-// a private network namespace with a wineserver of its own.
+// under Wine), its file read as it is and as the hub test reads it. wine-run.sh runs this program
+// in a private network namespace with a wineserver of its own.
 #include "ProcessDetails.h"
+
+#include "diagnostics/PortTable.h"
+#include "platform/CancelSignal.h"
+#include "platform/win32/Win32ProcessLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +289,28 @@ TEST_F(PortLister, NamesTheHolderOfTheHubPortByItsDescription)
     if (!row[13].empty()) {
         EXPECT_NE(row[13].find("udp4:3865"), std::string::npos) << row[13];
     }
+}
+
+// The table exactly as the hub test obtains it: started by the Windows launcher in a private
+// folder, read by the port owner table.
+TEST_F(PortLister, TheHubTestFindsTheHolderOfTheHubPort)
+{
+    const auto holder = hold(kHolder, L"zavhub.exe", L"udp4:3865");
+    platform::CancelSignal cancel;
+    platform::Win32ProcessLauncher launcher;
+    const std::optional<PortTable> table = loadPortTable(kLister.string(), launcher, cancel, 30s);
+    ASSERT_TRUE(table.has_value()) << "the lister gave no table";
+    const PortTableRow* found = nullptr;
+    for (std::size_t i = 0; i < table->rowCount(); ++i)
+        if (table->rowAt(i)->protocol() == "UDP" && table->rowAt(i)->localPort() == 3865)
+            found = table->rowAt(i);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->processName(), "zavhub.exe");
+    EXPECT_EQ(found->processId(), static_cast<std::int32_t>(holder->pid()));
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(found->applicationName(), kHolderDescription1252);
+    }
+    EXPECT_EQ(found->text(20), "\n") << "the last column keeps the line end";
 }
 
 TEST_F(PortLister, ListsIpv6AndTcpSocketsAsRowsOfTheirOwn)
