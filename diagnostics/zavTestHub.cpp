@@ -84,7 +84,7 @@ bool zavTestHub::run()
 std::uint32_t zavTestHub::chooseProbeAddress() const
 {
     const std::uint32_t anyAddress = platform::anyIpv4Address;
-    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, platform::kKeyRead);
+    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, zav::zavSettingsReadAccess);
     if (!opened.key)
         return anyAddress;
     const StringValue listenOn = readStringValue(*opened.key, zav::listenOnAddressValue);

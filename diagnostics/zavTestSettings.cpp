@@ -68,7 +68,7 @@ bool zavTestSettings::run()
 
     findLocalAddresses(services_.hostAddresses, localAddresses_);
 
-    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, platform::kKeyRead);
+    const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, zav::zavSettingsReadAccess);
     if (!opened.key) {
         reportMissingKey();
         return stop_;

@@ -11,6 +11,7 @@
 #   fuzz     the libFuzzer targets (clang)
 #   package  the manual pages, the .deb packages and their checks
 #   xvfb     a real X display, for screenshots (also: --with-xvfb)
+#   windows  cross-building for Windows and testing under Wine (scripts/windows.sh)
 set -euo pipefail
 
 declare -A group=(
@@ -21,6 +22,7 @@ declare -A group=(
   [fuzz]="clang libclang-rt-14-dev"
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
+  [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux"
 )
 # libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
 # in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry; xmllint
@@ -30,7 +32,7 @@ chosen=()
 for argument in "$@"; do
   case $argument in
     --with-xvfb) chosen+=(build desktop run test fuzz package xvfb) ;;
-    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *)
       [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
       chosen+=("$argument")

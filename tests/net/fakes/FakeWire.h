@@ -1,18 +1,26 @@
 // What the fake peers of the network tests share: a few lines of their own for reading Zav text and
 // for UDP, written apart from the messaging library on purpose, so that a fault in our parser or
 // transport cannot hide behind the same fault in the peer that tests it.
+//
+// The fake hub is built for Windows too (tests/wine/), as a Windows program that holds the hub port
+// under Wine: the few calls that differ are below, under _WIN32.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace fake {
 
@@ -105,11 +113,22 @@ inline int boundSocket(const std::string& address, std::uint16_t port, const cha
         std::fprintf(stderr, "%s: not an IPv4 address: %s\n", program, address.c_str());
         return -1;
     }
+#ifdef _WIN32
+    // A socket handle has 32 significant bits, as a descriptor does.
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET made = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const bool bound = made != INVALID_SOCKET &&
+                       ::bind(made, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) == 0;
+    const int fd = bound ? static_cast<int>(made) : -1;
+#else
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) != 0) {
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) == 0;
+    if (!bound && fd >= 0)
+        ::close(fd);
+#endif
+    if (!bound) {
         std::fprintf(stderr, "%s: cannot bind %s:%u\n", program, address.c_str(), port);
-        if (fd >= 0)
-            ::close(fd);
         return -1;
     }
     return fd;

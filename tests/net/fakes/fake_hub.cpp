@@ -41,8 +41,17 @@ int main(int argc, char** argv)
     const int fd = fake::boundSocket(bindAddress, port, "fake_hub");
     if (fd < 0)
         return 1;
+#ifdef _WIN32
+    using Length = int;
+    const auto socket = static_cast<SOCKET>(fd);
+    if (bufferBytes > 0)
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bufferBytes), sizeof bufferBytes);
+#else
+    using Length = socklen_t;
+    const int socket = fd;
     if (bufferBytes > 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+#endif
     std::puts("ready");
     std::fflush(stdout);
 
@@ -50,10 +59,16 @@ int main(int argc, char** argv)
     static char datagram[65536];
     for (;;) {
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t length =
-            ::recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        Length fromLength = sizeof from;
+        const auto length = ::recvfrom(socket, datagram, static_cast<int>(sizeof datagram), 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) {
+#ifdef _WIN32
+            // A datagram to a port where nobody listens makes the next receive fail with
+            // WSAECONNRESET on Windows: nothing is wrong with the hub's own port.
+            if (::WSAGetLastError() == WSAECONNRESET)
+                continue;
+#endif
             if (errno == EINTR)
                 continue;
             std::perror("fake_hub");
@@ -77,6 +92,7 @@ int main(int argc, char** argv)
                 announced.push_back(*to);
         }
         for (const sockaddr_in& to : announced)
-            ::sendto(fd, datagram, bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ::sendto(socket, datagram, static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
     }
 }
