@@ -1,16 +1,21 @@
-// The list itself: every socket of the four tables with its holder, formatted as the file's lines.
+// The list itself: every socket of the system's tables with its holder, one line each, the same
+// columns on every system (main.cpp's help names them).
 #pragma once
 
+#include "ProcessDetails.h"
+#include "SocketTable.h"
+
 #include <string>
-#include <string_view>
 
 namespace portlist {
 
 // Appends one line per socket to `list`; false when none of the socket tables can be read.
 bool listSockets(std::string& list);
 
-// Writes the list to `path` (created or truncated, mode 0644 before the umask; a symbolic link is
-// refused). 0 on success, otherwise the errno value.
-int writeListFile(const char* path, std::string_view list);
+// The socket's line, its 20 columns separated by tabs and ended by a line feed. `process` is the
+// holder's (none where no process is known: those columns stay empty). Texts are written as they
+// are: the parts that read them from the system have made them safe to show, as only they know
+// their character set.
+std::string formatLine(const Socket& socket, const ProcessDetails* process);
 
 } // namespace portlist

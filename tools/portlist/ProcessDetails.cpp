@@ -2,6 +2,8 @@
 
 #include "ScriptName.h"
 
+#include "common/ControlCharacters.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
@@ -89,6 +91,18 @@ int parentOf(const std::string& stat)
     return parent;
 }
 
+// The name a user knows the application by: the name the process gives itself (what ps and top
+// show; a program may set it, as "merrow"), or its full file name where the kernel cut that name
+// to 15 characters.
+std::string applicationName(const std::string& processName, const std::string& fileName)
+{
+    constexpr std::size_t kernelNameLength = 15;
+    if (processName.size() == kernelNameLength && fileName.size() > kernelNameLength &&
+        fileName.starts_with(processName))
+        return fileName;
+    return processName.empty() ? fileName : processName;
+}
+
 } // namespace
 
 ProcessDetails readProcessDetails(int pid)
@@ -113,16 +127,9 @@ ProcessDetails readProcessDetails(int pid)
 
     details.service = serviceOf(readSmallFile(base + "cgroup"));
     details.parentPid = parentOf(readSmallFile(base + "stat"));
+    for (std::string* text : {&details.fileName, &details.path, &details.name, &details.commandLine, &details.service})
+        *text = common::escapeControlCharacters(*text);
     return details;
-}
-
-std::string applicationName(const std::string& processName, const std::string& fileName)
-{
-    constexpr std::size_t kernelNameLength = 15;
-    if (processName.size() == kernelNameLength && fileName.size() > kernelNameLength &&
-        fileName.starts_with(processName))
-        return fileName;
-    return processName.empty() ? fileName : processName;
 }
 
 } // namespace portlist

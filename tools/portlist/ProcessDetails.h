@@ -1,4 +1,6 @@
-// What the list says about a process that holds a socket, read from /proc/<pid>.
+// What the list says about a process that holds a socket. ProcessDetails.cpp reads Linux's
+// /proc/<pid>, ProcessDetailsWin32.cpp asks Windows. Every text is safe to show: the control
+// characters of names and command lines, which the processes chose, are escaped as \xNN.
 #pragma once
 
 #include <string>
@@ -8,19 +10,15 @@ namespace portlist {
 struct ProcessDetails {
     std::string fileName;    // the executable's file name ("merrow.exe")
     std::string path;        // the executable's full path
-    std::string name;        // the name it goes by (see applicationName), or its script's with the
-                             // interpreter's ("zavhub.py (python3)", see nameWithScript)
+    std::string name;        // the name the user knows the application by (Linux: what ps shows, or
+                             // "zavhub.py (python3)" for a script; Windows: the file's description,
+                             // or the service's display name for a service host)
     std::string commandLine; // its arguments, separated by spaces
-    std::string service;     // the systemd unit or control group it runs in
+    std::string service;     // Linux: the systemd unit or control group; Windows: the services it runs
     int parentPid = 0;
 };
 
 // Reads what the process shows us; fields we may not read stay empty.
 ProcessDetails readProcessDetails(int pid);
-
-// The name a user knows the application by: the name the process gives itself (what ps and top
-// show; a program may set it, as "merrow"), or its full file name where the kernel cut that name
-// to 15 characters.
-std::string applicationName(const std::string& processName, const std::string& fileName);
 
 } // namespace portlist

@@ -1,15 +1,28 @@
 #include "SocketTable.h"
 
+#include "SocketHolders.h"
+
+#include "common/ControlCharacters.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace portlist {
+
+const std::string_view kSocketTablesSource = "/proc/net";
+
 namespace {
+
+enum class TableRead { Read, Missing, Failed };
 
 // /proc files report a size of 0, so they are read until the end.
 TableRead readWhole(const std::string& path, std::string& content)
@@ -104,6 +117,17 @@ std::vector<std::string_view> fields(std::string_view line)
     return out;
 }
 
+// The state as ss names it; UDP sockets are "UNCONN" unless connected.
+std::string stateName(const std::string& protocol, std::uint64_t state)
+{
+    if (protocol == "UDP")
+        return state == 1 ? "ESTAB" : "UNCONN";
+    static const char* const names[] = {"UNKNOWN",  "ESTAB",    "SYN-SENT",   "SYN-RECV",  "FIN-WAIT-1",
+                                        "FIN-WAIT-2", "TIME-WAIT", "UNCONN",     "CLOSE-WAIT", "LAST-ACK",
+                                        "LISTEN",   "CLOSING",  "SYN-RECV"};
+    return state < std::size(names) ? names[state] : "UNKNOWN";
+}
+
 bool parseLine(std::string_view line, Socket& socket)
 {
     // sl local rem st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ...
@@ -113,19 +137,24 @@ bool parseLine(std::string_view line, Socket& socket)
     const std::size_t queueColon = f[4].find(':');
     std::uint64_t state = 0;
     std::uint64_t uid = 0;
+    std::uint16_t remotePort = 0;
+    std::uint64_t sendQueue = 0;
+    std::uint64_t receiveQueue = 0;
+    std::uint64_t inode = 0;
     if (queueColon == std::string_view::npos ||
         !parseEndpoint(f[1], socket.ipVersion, socket.localAddress, socket.localPort) ||
-        !parseEndpoint(f[2], socket.ipVersion, socket.remoteAddress, socket.remotePort) || !parseHex(f[3], state) ||
-        !parseHex(f[4].substr(0, queueColon), socket.sendQueue) ||
-        !parseHex(f[4].substr(queueColon + 1), socket.receiveQueue) || !parseDecimal(f[7], uid) ||
-        !parseDecimal(f[9], socket.inode))
+        !parseEndpoint(f[2], socket.ipVersion, socket.remoteAddress, remotePort) || !parseHex(f[3], state) ||
+        !parseHex(f[4].substr(0, queueColon), sendQueue) || !parseHex(f[4].substr(queueColon + 1), receiveQueue) ||
+        !parseDecimal(f[7], uid) || !parseDecimal(f[9], inode))
         return false;
-    socket.state = static_cast<unsigned>(state);
+    socket.remotePort = remotePort;
+    socket.state = stateName(socket.protocol, state);
     socket.uid = static_cast<std::uint32_t>(uid);
+    socket.sendQueue = sendQueue;
+    socket.receiveQueue = receiveQueue;
+    socket.inode = inode;
     return true;
 }
-
-} // namespace
 
 TableRead readSocketTable(const std::string& path, const std::string& protocol, int ipVersion,
                           std::vector<Socket>& sockets)
@@ -153,14 +182,65 @@ TableRead readSocketTable(const std::string& path, const std::string& protocol, 
     return TableRead::Read;
 }
 
-std::string stateName(const Socket& socket)
+class UserNames {
+public:
+    const std::string& nameOf(std::uint32_t uid)
+    {
+        const auto [place, added] = names_.try_emplace(uid);
+        if (added) {
+            passwd entry{};
+            passwd* found = nullptr;
+            std::vector<char> buffer(16384);
+            if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+                place->second = common::escapeControlCharacters(found->pw_name);
+        }
+        return place->second;
+    }
+
+private:
+    std::unordered_map<std::uint32_t, std::string> names_;
+};
+
+} // namespace
+
+bool readSockets(std::vector<Socket>& sockets)
 {
-    if (socket.protocol == "UDP")
-        return socket.state == 1 ? "ESTAB" : "UNCONN";
-    static const char* const names[] = {"UNKNOWN",  "ESTAB",    "SYN-SENT",   "SYN-RECV",  "FIN-WAIT-1",
-                                        "FIN-WAIT-2", "TIME-WAIT", "UNCONN",     "CLOSE-WAIT", "LAST-ACK",
-                                        "LISTEN",   "CLOSING",  "SYN-RECV"};
-    return socket.state < std::size(names) ? names[socket.state] : "UNKNOWN";
+    struct Table {
+        const char* path;
+        const char* protocol;
+        int ipVersion;
+    };
+    static const Table tables[] = {{"/proc/net/udp", "UDP", 4},
+                                   {"/proc/net/udp6", "UDP", 6},
+                                   {"/proc/net/tcp", "TCP", 4},
+                                   {"/proc/net/tcp6", "TCP", 6}};
+    const std::size_t first = sockets.size();
+    int read = 0;
+    for (const Table& table : tables) {
+        const TableRead result = readSocketTable(table.path, table.protocol, table.ipVersion, sockets);
+        if (result == TableRead::Failed)
+            return false;
+        read += result == TableRead::Read ? 1 : 0;
+    }
+    if (read == 0)
+        return false; // no /proc at all
+
+    std::unordered_set<std::uint64_t> inodes;
+    for (std::size_t i = first; i < sockets.size(); ++i)
+        if (*sockets[i].inode != 0)
+            inodes.insert(*sockets[i].inode);
+    const std::unordered_map<std::uint64_t, Holder> holders = findHolders(inodes);
+    UserNames users;
+    for (std::size_t i = first; i < sockets.size(); ++i) {
+        Socket& socket = sockets[i];
+        socket.userName = users.nameOf(*socket.uid);
+        const auto held = *socket.inode != 0 ? holders.find(*socket.inode) : holders.end();
+        if (held != holders.end()) {
+            socket.pid = held->second.pid;
+            socket.fd = held->second.fd;
+        }
+    }
+    return true;
 }
 
 } // namespace portlist

@@ -1,9 +1,12 @@
-// The kernel's tables of UDP and TCP sockets for this network namespace (/proc/net/udp, udp6, tcp,
-// tcp6): one entry per socket, with its addresses, state, owner uid and inode.
+// The system's tables of UDP and TCP sockets, IPv4 and IPv6: one entry per socket, with its
+// addresses, state and the process that holds it. SocketTable.cpp reads Linux's /proc/net tables,
+// SocketTableWin32.cpp asks Windows' IP helper; each fills what its system tells.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace portlist {
@@ -13,22 +16,23 @@ struct Socket {
     int ipVersion = 4;
     std::string localAddress;
     std::uint16_t localPort = 0;
-    std::string remoteAddress;
-    std::uint16_t remotePort = 0;
-    unsigned state = 0; // the kernel's TCP state number, which UDP sockets use too
-    std::uint32_t uid = 0;
-    std::uint64_t inode = 0; // 0 for a socket no process holds any more (TIME_WAIT)
-    std::uint64_t receiveQueue = 0;
-    std::uint64_t sendQueue = 0;
+    std::string remoteAddress;               // empty where the table does not say (UDP on Windows)
+    std::optional<std::uint16_t> remotePort; // likewise
+    std::string state;                       // as ss names it ("LISTEN", "ESTAB", "UNCONN"); may be empty
+    std::optional<std::uint64_t> inode;      // Linux: 0 for a socket no process holds any more
+    std::optional<std::uint32_t> uid;        // Linux: the socket's owner
+    std::string userName;                    // that owner's name, safe to show
+    std::optional<std::uint64_t> receiveQueue;
+    std::optional<std::uint64_t> sendQueue;
+    int pid = 0;            // the process that holds it; 0 where none is known
+    std::optional<int> fd;  // Linux: its descriptor number in that process
 };
 
-enum class TableRead { Read, Missing, Failed };
+// Appends every socket of this machine (of this network namespace on Linux); false when none of the
+// tables can be read, so that an empty list never claims that no port is open.
+bool readSockets(std::vector<Socket>& sockets);
 
-// Appends the sockets of one table file. Missing: the file does not exist (IPv6 switched off).
-TableRead readSocketTable(const std::string& path, const std::string& protocol, int ipVersion,
-                          std::vector<Socket>& sockets);
-
-// The state as ss names it ("LISTEN", "ESTAB"...); UDP sockets are "UNCONN" unless connected.
-std::string stateName(const Socket& socket);
+// Where readSockets reads, for the error message.
+extern const std::string_view kSocketTablesSource;
 
 } // namespace portlist
