@@ -186,7 +186,8 @@ Ref<zavMsg> MessageReader::parse(const char* text, std::size_t length)
     // Rejected texts destroy the half-built message here: it was never handed out.
     std::unique_ptr<zavMsg, void (*)(zavMsg*)> msg(::new (block) zavMsg, [](zavMsg* m) { delete m; });
     char* copy = static_cast<char*>(block) + sizeof(zavMsg);
-    std::memcpy(copy, text, length);
+    if (length != 0) // an empty datagram may come as a null pointer, which memcpy must not get
+        std::memcpy(copy, text, length);
     std::memset(copy + length, 0, textPadding);
     msg->received = copy;
 
