@@ -5,6 +5,11 @@ set(SONDRIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-
 if(SONDRIK_WERROR)
   list(APPEND SONDRIK_WARNINGS -Werror)
 endif()
+# GCC 12 at -O3 takes a std::string's short inline buffer for uninitialized (a known false
+# positive, seen in the Windows Release build); -O3 is only used there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SONDRIK_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 if(SONDRIK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

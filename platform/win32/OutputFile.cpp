@@ -3,14 +3,14 @@
 // byte is written and flushed (FlushFileBuffers) does MoveFileExA put it in place of the name, which
 // replaces the name itself, never what a link there points to.
 //
-// Refused at the name, with the errno value the POSIX build gives for the same case: a reparse
-// point (a symbolic link or a junction: ELOOP), a folder (EISDIR), a read-only file (EACCES), a
-// file that another program holds open without sharing (EBUSY) or that we may not write (EACCES).
+// Refused at the name, with the system's own error as CreateFileA would give it: a reparse point
+// (a symbolic link or a junction: ERROR_CANT_ACCESS_FILE), a folder or a read-only file
+// (ERROR_ACCESS_DENIED), a file that another program holds open without sharing
+// (ERROR_SHARING_VIOLATION) or that we may not write (ERROR_ACCESS_DENIED).
 #include "platform/OutputFile.h"
 
 #include "platform/win32/Win32Handle.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <random>
 
@@ -20,33 +20,9 @@ namespace {
 constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr int kNameAttempts = 100;
 
-int errnoOf(DWORD error)
+SystemError lastError()
 {
-    switch (error) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EBUSY;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
-}
-
-int lastErrno()
-{
-    return errnoOf(::GetLastError());
+    return SystemError(static_cast<int>(::GetLastError()));
 }
 
 std::string folderOf(const std::string& path)
@@ -74,8 +50,8 @@ std::string randomSuffix()
     return suffix;
 }
 
-// Why the name may not be replaced, as an errno value; 0 when it may.
-int checkName(const std::string& path)
+// Why the name may not be replaced; none when it may.
+SystemError checkName(const std::string& path)
 {
     // The name itself, never what a link there points to: FILE_FLAG_OPEN_REPARSE_POINT. Only its
     // attributes are read, so this open disturbs nobody who holds the file.
@@ -84,39 +60,38 @@ int checkName(const std::string& path)
                                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!name.valid()) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : errnoOf(error);
+        return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemError(static_cast<int>(error));
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(name.get(), &information))
-        return lastErrno();
+        return lastError();
     const DWORD attributes = information.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return ELOOP;
+        return SystemError(ERROR_CANT_ACCESS_FILE);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return EISDIR;
+        return SystemError(ERROR_ACCESS_DENIED);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return EACCES;
+        return SystemError(ERROR_ACCESS_DENIED);
     // As CreateFileA would open it for the report: for writing, shared with nobody. This fails for
     // a file we may not write and for one another program holds open without sharing.
     const Win32Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!probe.valid())
-        return lastErrno();
+        return lastError();
     if (::GetFileType(probe.get()) != FILE_TYPE_DISK)
-        return EINVAL;
-    return 0;
-}
-
-HANDLE asHandle(int fd)
-{
-    return intToHandle(fd);
+        return SystemError(ERROR_NOT_SUPPORTED);
+    return {};
 }
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+struct OutputFile::OpenFile {
+    Win32Handle handle;
+};
+
+OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_unique<OpenFile>())
 {
-    if (const int refused = checkName(path); refused != 0) {
+    if (const SystemError refused = checkName(path)) {
         openError_ = error_ = refused;
         return;
     }
@@ -130,11 +105,16 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        openError_ = error_ = lastErrno();
+        openError_ = error_ = lastError();
         temporaryPath_.clear();
         return;
     }
-    fd_ = handleToInt(file);
+    file_->handle.reset(file);
+}
+
+bool OutputFile::isOpen() const noexcept
+{
+    return file_->handle.valid();
 }
 
 OutputFile::~OutputFile()
@@ -142,19 +122,19 @@ OutputFile::~OutputFile()
     discard();
 }
 
-void OutputFile::fail(int error)
+void OutputFile::fail(SystemError error)
 {
-    if (error_ == 0)
+    if (!error_)
         error_ = error;
 }
 
 void OutputFile::write(std::string_view bytes)
 {
-    if (fd_ < 0 || closed_) {
-        fail(EBADF);
+    if (!isOpen() || closed_) {
+        fail(SystemError(ERROR_INVALID_HANDLE));
         return;
     }
-    if (error_ != 0)
+    if (error_)
         return;
     buffer_.append(bytes);
     if (buffer_.size() >= kWriteChunk)
@@ -164,13 +144,13 @@ void OutputFile::write(std::string_view bytes)
 void OutputFile::flushBuffer()
 {
     std::string_view rest(buffer_);
-    while (!rest.empty() && error_ == 0) {
+    while (!rest.empty() && !error_) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
-        if (!::WriteFile(asHandle(fd_), rest.data(), chunk, &written, nullptr))
-            fail(lastErrno());
+        if (!::WriteFile(file_->handle.get(), rest.data(), chunk, &written, nullptr))
+            fail(lastError());
         else if (written == 0)
-            fail(EIO);
+            fail(SystemError(ERROR_WRITE_FAULT));
         else
             rest.remove_prefix(written);
     }
@@ -179,22 +159,21 @@ void OutputFile::flushBuffer()
 
 bool OutputFile::close()
 {
-    if (closed_ || fd_ < 0) {
-        fail(EBADF);
+    if (closed_ || !isOpen()) {
+        fail(SystemError(ERROR_INVALID_HANDLE));
         return false;
     }
     closed_ = true;
-    if (error_ == 0)
+    if (!error_)
         flushBuffer();
-    if (error_ == 0 && !::FlushFileBuffers(asHandle(fd_)))
-        fail(lastErrno());
-    if (!::CloseHandle(asHandle(fd_)))
-        fail(lastErrno());
-    fd_ = -1;
-    if (error_ == 0 && !::MoveFileExA(temporaryPath_.c_str(), path_.c_str(),
+    if (!error_ && !::FlushFileBuffers(file_->handle.get()))
+        fail(lastError());
+    if (!::CloseHandle(file_->handle.release()))
+        fail(lastError());
+    if (!error_ && !::MoveFileExA(temporaryPath_.c_str(), path_.c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(lastErrno());
-    if (error_ != 0) {
+        fail(lastError());
+    if (error_) {
         discard();
         return false;
     }
@@ -204,10 +183,7 @@ bool OutputFile::close()
 
 void OutputFile::discard()
 {
-    if (fd_ >= 0) {
-        ::CloseHandle(asHandle(fd_));
-        fd_ = -1;
-    }
+    file_->handle.reset();
     if (!temporaryPath_.empty()) {
         ::DeleteFileA(temporaryPath_.c_str());
         temporaryPath_.clear();

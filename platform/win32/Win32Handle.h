@@ -19,6 +19,13 @@ public:
     // Neither none nor INVALID_HANDLE_VALUE.
     bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
+    // Gives the handle up without closing it.
+    HANDLE release()
+    {
+        const HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
     void reset(HANDLE handle = nullptr)
     {
         if (valid())

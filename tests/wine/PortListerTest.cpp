@@ -5,7 +5,7 @@
 
 #include "diagnostics/PortTable.h"
 #include "platform/CancelSignal.h"
-#include "platform/win32/Win32ProcessLauncher.h"
+#include "platform/win32/Win32Services.h"
 
 #include <gtest/gtest.h>
 
@@ -296,9 +296,8 @@ TEST_F(PortLister, NamesTheHolderOfTheHubPortByItsDescription)
 TEST_F(PortLister, TheHubTestFindsTheHolderOfTheHubPort)
 {
     const auto holder = hold(kHolder, L"zavhub.exe", L"udp4:3865");
-    platform::CancelSignal cancel;
-    platform::Win32ProcessLauncher launcher;
-    const std::optional<PortTable> table = loadPortTable(kLister.string(), launcher, cancel, 30s);
+    const platform::Win32Services windows;
+    const std::optional<PortTable> table = loadPortTable(kLister.string(), windows.services(), 30s);
     ASSERT_TRUE(table.has_value()) << "the lister gave no table";
     const PortTableRow* found = nullptr;
     for (std::size_t i = 0; i < table->rowCount(); ++i)

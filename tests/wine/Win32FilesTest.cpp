@@ -90,7 +90,7 @@ TEST_F(OutputFileOnWindows, ARefusedNameIsNotCreatedAndKeepsWhatItHolds)
     {
         platform::OutputFile file(report.string());
         EXPECT_FALSE(file.isOpen());
-        EXPECT_EQ(file.openError(), EACCES);
+        EXPECT_EQ(file.openError(), platform::SystemError(ERROR_ACCESS_DENIED));
     }
     EXPECT_EQ(readAll(report), "read-only");
     ::SetFileAttributesA(report.string().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -101,7 +101,7 @@ TEST_F(OutputFileOnWindows, ARefusedNameIsNotCreatedAndKeepsWhatItHolds)
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         platform::OutputFile file(report.string());
         EXPECT_FALSE(file.isOpen());
-        EXPECT_EQ(file.openError(), EBUSY);
+        EXPECT_EQ(file.openError(), platform::SystemError(ERROR_SHARING_VIOLATION));
         ::CloseHandle(held);
     }
     EXPECT_EQ(readAll(report), "read-only");
@@ -112,7 +112,7 @@ TEST_F(OutputFileOnWindows, ARefusedNameIsNotCreatedAndKeepsWhatItHolds)
     {
         platform::OutputFile file(report.string());
         EXPECT_FALSE(file.isOpen());
-        EXPECT_EQ(file.openError(), EISDIR);
+        EXPECT_EQ(file.openError(), platform::SystemError(ERROR_ACCESS_DENIED));
     }
     EXPECT_TRUE(fs::is_directory(report));
     EXPECT_EQ(filesIn(), 1);
@@ -133,7 +133,7 @@ TEST_F(OutputFileOnWindows, AReparsePointAtTheNameIsRefusedNotFollowed)
         platform::OutputFile file(report.string());
         if (seen) {
             EXPECT_FALSE(file.isOpen());
-            EXPECT_EQ(file.openError(), ELOOP);
+            EXPECT_EQ(file.openError(), platform::SystemError(ERROR_CANT_ACCESS_FILE));
         } else if (file.isOpen()) {
             file.write("report");
             EXPECT_TRUE(file.close());
