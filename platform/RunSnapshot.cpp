@@ -1,18 +1,9 @@
 #include "platform/RunSnapshot.h"
 
-#include <algorithm>
+#include "common/Text.h"
 
 namespace platform {
 namespace {
-
-std::string folded(std::string_view path)
-{
-    std::string out(path);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
-}
 
 // A key handed out from a snapshot: it reads what the first open read.
 class SnapshotKey final : public RegistryKey {
@@ -35,7 +26,7 @@ OpenedKey SnapshotRegistry::openKey(std::string_view subKey, std::uint32_t acces
 {
     const std::lock_guard lock(mutex_);
     // One view of the registry: the 32-bit flag reads the same keys.
-    const std::string path = folded(subKey);
+    const std::string path = common::toLower(subKey);
     auto found = keys_.find(path);
     if (found == keys_.end()) {
         OpenedKey opened = store_.openKey(subKey, access);

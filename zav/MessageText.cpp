@@ -1,11 +1,10 @@
 #include "zav/MessageText.h"
 
-#include "zav/TextUtil.h"
+#include "common/Text.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace zav {
 
@@ -101,36 +100,6 @@ std::size_t readNameValueView(const char* text, std::size_t position, std::strin
     return next;
 }
 
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A signed 32-bit decimal as peers write it: leading white space, an optional sign, then digits
-// up to the first other character. No digits give 0; beyond the range gives the nearest limit.
-std::int32_t readInt32(std::string_view s)
-{
-    std::size_t at = 0;
-    while (at < s.size() && isCSpace(s[at]))
-        ++at;
-    bool negative = false;
-    if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-        negative = s[at] == '-';
-        ++at;
-    }
-    constexpr std::int64_t beyondRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
-    std::int64_t magnitude = 0;
-    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at)
-        if (magnitude < beyondRange)
-            magnitude = magnitude * 10 + (s[at] - '0');
-    const std::int64_t number = negative ? -magnitude : magnitude;
-    if (number > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (number < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(number);
-}
-
 } // namespace
 
 // The parser, which fills a message's parsed body (zavMsg's friend).
@@ -173,7 +142,7 @@ bool MessageReader::read(zavMsg& msg, const char* text, std::size_t& end)
             break;
         // Values the setters refuse leave the field as it was: the header still counts.
         if (name == headerKeyHop)
-            msg.setHop(static_cast<std::uint32_t>(readInt32(value))); // negatives end up above 9
+            msg.setHop(static_cast<std::uint32_t>(common::cappedInt32(value))); // negatives end up above 9
         else if (name == headerKeySource)
             msg.setSource(value);
         else if (name == headerKeyTarget)
@@ -185,7 +154,7 @@ bool MessageReader::read(zavMsg& msg, const char* text, std::size_t& end)
     at = readLineView(text, at, line);
     std::string_view schemaClass;
     std::string_view schemaType;
-    splitAtView(line, '.', schemaClass, schemaType);
+    common::splitAtView(line, '.', schemaClass, schemaType);
     msg.setSchemaClass(schemaClass);
     msg.setSchemaType(schemaType);
     at = readLineView(text, at, line);
@@ -218,7 +187,7 @@ std::size_t readNameValue(const char* text, std::size_t position, std::string& n
 {
     std::string line;
     position = readLine(text, position, line);
-    if (!splitAt(line, '=', name, value))
+    if (!common::splitAt(line, '=', name, value))
         name = std::move(line);
     return position;
 }
@@ -272,7 +241,7 @@ std::span<const char> zavMsg::getText()
             if (parsed.values[i].item != item)
                 continue;
             for (const char c : name)
-                *out++ = lowerByte(c);
+                *out++ = common::lowerByte(c);
             out = put(out, "=");
             out = put(out, parsedValue(i));
             out = put(out, "\n");

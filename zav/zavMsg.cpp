@@ -1,6 +1,6 @@
 #include "zav/zavMsg.h"
 
-#include "zav/TextUtil.h"
+#include "common/Text.h"
 
 #include <array>
 #include <cstring>
@@ -15,18 +15,6 @@ constexpr std::size_t typicalItemCount = 4;
 bool hasLengthWithin(std::string_view s, std::size_t low, std::size_t high)
 {
     return s.size() >= low && s.size() <= high;
-}
-
-// Whether name, as a caller gives it, names the item stored as stored (stored names are lower
-// case in items, and in any case in a parsed body). No lowered temporary is made.
-bool sameNameIgnoringCase(std::string_view name, std::string_view stored) noexcept
-{
-    if (name.size() != stored.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (lowerByte(name[i]) != lowerByte(stored[i]))
-            return false;
-    return true;
 }
 
 // The cuts of the item's addValue: calls take(piece) for each value of at most 128 characters
@@ -60,17 +48,17 @@ bool isValidAddress(std::string_view address)
 {
     std::string_view vendor;
     std::string_view rest;
-    if (!splitAtView(address, '-', vendor, rest) || !hasLengthWithin(vendor, 1, 8) || rest.empty())
+    if (!common::splitAtView(address, '-', vendor, rest) || !hasLengthWithin(vendor, 1, 8) || rest.empty())
         return false;
     std::string_view device;
     std::string_view instance;
-    return splitAtView(rest, '.', device, instance) && hasLengthWithin(device, 1, 8) &&
+    return common::splitAtView(rest, '.', device, instance) && hasLengthWithin(device, 1, 8) &&
            hasLengthWithin(instance, 1, 16);
 }
 
 // ---- items ----
 
-zavMsgItem::zavMsgItem(std::string_view itemName) : name(toLower(itemName)) {}
+zavMsgItem::zavMsgItem(std::string_view itemName) : name(common::toLower(itemName)) {}
 
 bool zavMsgItem::addValue(std::string_view value, char separator)
 {
@@ -108,7 +96,7 @@ bool zavMsg::setMsgType(std::string_view type)
         return false;
     std::array<char, msgTypeTrigger.size()> lowered;
     for (std::size_t i = 0; i < lowered.size(); ++i)
-        lowered[i] = lowerByte(type[i]);
+        lowered[i] = common::lowerByte(type[i]);
     const std::string_view lower(lowered.data(), lowered.size());
     if (lower != msgTypeTrigger && lower != msgTypeCommand && lower != msgTypeStatus)
         return false;
@@ -131,7 +119,7 @@ bool zavMsg::setSource(std::string_view address)
     if (!isValidAddress(address) || breaksLine(address))
         return false;
     source.assign(address);
-    lowerInPlace(source);
+    common::lowerInPlace(source);
     return true;
 }
 
@@ -141,7 +129,7 @@ bool zavMsg::setTarget(std::string_view address)
     if (address != wildcardTarget && (!isValidAddress(address) || breaksLine(address)))
         return false;
     target.assign(address); // "*" stays itself
-    lowerInPlace(target);
+    common::lowerInPlace(target);
     return true;
 }
 
@@ -151,7 +139,7 @@ bool zavMsg::setSchemaClass(std::string_view schemaClassName)
     if (!hasLengthWithin(schemaClassName, 1, 8) || breaksLine(schemaClassName))
         return false;
     schemaClass.assign(schemaClassName);
-    lowerInPlace(schemaClass);
+    common::lowerInPlace(schemaClass);
     return true;
 }
 
@@ -161,7 +149,7 @@ bool zavMsg::setSchemaType(std::string_view schemaTypeName)
     if (!hasLengthWithin(schemaTypeName, 1, 8) || breaksLine(schemaTypeName))
         return false;
     schemaType.assign(schemaTypeName);
-    lowerInPlace(schemaType);
+    common::lowerInPlace(schemaType);
     return true;
 }
 
@@ -195,7 +183,7 @@ zavMsgItem* zavMsg::findItem(std::string_view name) const
 zavMsgItem* zavMsg::findOwned(std::string_view name) const noexcept
 {
     for (const auto& item : items)
-        if (sameNameIgnoringCase(name, item->getName()))
+        if (common::equalsIgnoringCase(name, item->getName()))
             return item.get();
     return nullptr;
 }
@@ -207,7 +195,7 @@ std::string zavMsg::getValue(std::string_view name, std::size_t index) const
         return item ? item->getValue(index) : std::string();
     }
     for (std::uint32_t item = 0; item < parsed.names.size(); ++item) {
-        if (!sameNameIgnoringCase(name, parsedName(item)))
+        if (!common::equalsIgnoringCase(name, parsedName(item)))
             continue;
         for (std::size_t i = 0; i < parsed.values.size(); ++i)
             if (parsed.values[i].item == item && index-- == 0)
@@ -237,7 +225,7 @@ void zavMsg::addParsedValue(const char* base, std::string_view name, std::string
         return Span{static_cast<std::uint32_t>(s.data() - base), static_cast<std::uint32_t>(s.size())};
     };
     const auto sameName = [&](const Span& stored) {
-        return sameNameIgnoringCase(name, std::string_view(base + stored.offset, stored.length));
+        return common::equalsIgnoringCase(name, std::string_view(base + stored.offset, stored.length));
     };
     std::uint32_t item = 0;
     while (item < parsed.names.size() && !sameName(parsed.names[item]))
