@@ -1,8 +1,8 @@
-#include "platform/RegFile.h"
+#include "platform/regfile/RegFile.h"
 
 #include "common/Text.h"
 #include "platform/RegistryCodes.h"
-#include "platform/Utf16.h"
+#include "platform/regfile/Utf16.h"
 
 #include <algorithm>
 #include <charconv>
