@@ -220,7 +220,7 @@ void transportReceive(benchmark::State& state)
     }
     zav::zavUDP& udp = *created.transport;
     const Sender sender(udp.getLocalPort());
-    const int wake = bench.cancel.waitHandle(); // as the tests pass it
+    const int wake = bench.cancel.waitHandle().wakeEvent(); // as the tests pass it
     for (auto _ : state) {
         if (!sender.sendBatch()) {
             state.SkipWithError("send failed");

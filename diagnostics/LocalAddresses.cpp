@@ -1,15 +1,13 @@
 #include "diagnostics/LocalAddresses.h"
 
 #include "platform/HostAddresses.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "platform/Ipv4Address.h"
 
 bool findLocalAddresses(const platform::HostAddresses& hostAddresses, std::vector<std::uint32_t>& localAddresses)
 {
     localAddresses = hostAddresses.lookup();
     if (!localAddresses.empty())
         return true;
-    localAddresses.push_back(htonl(INADDR_LOOPBACK));
+    localAddresses.push_back(platform::loopbackIpv4Address);
     return false;
 }

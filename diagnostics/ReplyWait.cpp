@@ -1,12 +1,13 @@
 #include "diagnostics/ReplyWait.h"
 
 #include "platform/CancelSignal.h"
+#include "platform/Services.h"
 
 #include <algorithm>
 
-ReplyWait::ReplyWait(zav::zavComms& transport, const platform::CancelSignal& cancel, WaitLimits limits,
+ReplyWait::ReplyWait(zav::zavComms& transport, const platform::Services& services, WaitLimits limits,
                      std::function<Clock::time_point()> now)
-    : transport_(transport), cancel_(cancel), limits_(limits), now_(std::move(now))
+    : transport_(transport), cancel_(services.cancel), limits_(limits), now_(std::move(now))
 {
     const Clock::time_point start = now_();
     capEnd_ = start + limits_.cap;
@@ -23,7 +24,7 @@ zav::Ref<zav::zavMsg> ReplyWait::next()
 {
     while (end_ == End::None) {
         // A datagram that is already waiting is read without a wait, so a flood would never see
-        // the wake descriptor: look at the signal itself.
+        // the wake handle: look at the signal itself.
         if (cancel_.isRaised())
             return finish(End::Cancelled);
         const Clock::time_point now = now_();
@@ -33,7 +34,8 @@ zav::Ref<zav::zavMsg> ReplyWait::next()
             return finish(End::Quiet);
         // Rounded up, so that the wait never ends before the window or the cap does.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(capEnd_, windowEnd_) - now);
-        zav::Ref<zav::zavMsg> msg = transport_.receive(cancel_.waitHandle(), static_cast<int>(left.count()));
+        zav::Ref<zav::zavMsg> msg =
+            transport_.receive(cancel_.waitHandle().wakeEvent(), static_cast<int>(left.count()));
         if (msg) {
             windowEnd_ = now_() + limits_.window;
             return msg;

@@ -16,6 +16,7 @@
 
 namespace platform {
 class CancelSignal;
+struct Services;
 }
 
 struct WaitLimits {
@@ -35,8 +36,9 @@ public:
         TransportLost, // the transport closed: a re-open after a failed read gave up
     };
 
-    // The wait starts now. `now` reads the clock (tests give their own).
-    ReplyWait(zav::zavComms& transport, const platform::CancelSignal& cancel, WaitLimits limits,
+    // The wait starts now; the run's cancel signal, from its services, ends it. `now` reads the
+    // clock (tests give their own).
+    ReplyWait(zav::zavComms& transport, const platform::Services& services, WaitLimits limits,
               std::function<Clock::time_point()> now = &Clock::now);
 
     // The next message, new and the caller's; none once the wait has ended (see end()).

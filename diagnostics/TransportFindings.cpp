@@ -4,7 +4,6 @@
 #include "diagnostics/OwnIdentity.h"
 #include "report/zavTest.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -27,7 +26,7 @@ void reportTransportFailure(zavTest& test, const zav::UDPFailure& failure)
     case Step::SendSocketNotCreated:
     case Step::BroadcastRefused:
         test.addEntryWithText(ReportEntryKind::Error, text::kTransportSocketRefused,
-                              failure.systemError != 0 ? std::strerror(failure.systemError) : "", false);
+                              failure.systemError ? failure.systemError.message() : std::string(), false);
         return;
     }
 }

@@ -76,7 +76,7 @@ bool zavTestApps::run()
     // passed over. The set finds a source already listed in constant time, however many answer.
     std::vector<zav::Ref<zav::zavMsg>> responders;
     std::unordered_set<std::string> listedSources;
-    ReplyWait wait(transport, services_.cancel, limits_);
+    ReplyWait wait(transport, services_, limits_);
     while (zav::Ref<zav::zavMsg> msg = wait.next()) {
         if (isApplicationAnswer(*msg) && listedSources.insert(msg->getSource()).second)
             responders.push_back(std::move(msg));

@@ -32,7 +32,7 @@ bool zavTestFirewall::run()
 
     // Only the hub learnt our port, from that heartbeat, so anything from our own source that
     // arrives has come through it; other applications' messages are read and passed over.
-    ReplyWait wait(transport, services_.cancel, limits_);
+    ReplyWait wait(transport, services_, limits_);
     while (const zav::Ref<zav::zavMsg> msg = wait.next()) {
         if (msg->getSource() == own_identity::ownSource) {
             addEntry(Kind::Info, text::kEchoReceived, false);

@@ -6,6 +6,7 @@
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/PortTable.h"
 #include "diagnostics/SocketLibraryUse.h"
+#include "platform/Ipv4Address.h"
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -15,8 +16,6 @@
 #include "zav/ZavNetwork.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 namespace {
 
@@ -77,7 +76,7 @@ bool zavTestHub::run()
 // else every address. Nothing is reported here; the settings test judges the value.
 std::uint32_t zavTestHub::chooseProbeAddress() const
 {
-    const std::uint32_t anyAddress = htonl(INADDR_ANY);
+    const std::uint32_t anyAddress = platform::anyIpv4Address;
     const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, platform::kKeyRead);
     if (!opened.key)
         return anyAddress;

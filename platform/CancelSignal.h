@@ -1,13 +1,17 @@
-// The cancel signal of a test run: raised once (by a Cancel button or Ctrl+C), watched by every wait inside the run.
+// The cancel signal of a test run: raised once (by a Cancel button or Ctrl+C), watched by every wait
+// inside the run. A run's parts reach it through the run's services (platform/Services.h).
 #pragma once
 
+#include "platform/WaitHandle.h"
+
 #include <chrono>
+#include <memory>
 
 namespace platform {
 
 class CancelSignal {
 public:
-    // Throws StartupError when the system gives no pipe (no descriptors left).
+    // Throws StartupError when the system cannot make it (no descriptors or handles left).
     CancelSignal();
     ~CancelSignal();
     CancelSignal(const CancelSignal&) = delete;
@@ -19,16 +23,18 @@ public:
     // Lowers the signal again, before the next run.
     void reset() noexcept;
 
-    // A descriptor that polls readable while the signal is raised, so that a wait on sockets or a
-    // child process can end the moment the run is cancelled.
-    int waitHandle() const noexcept { return readEnd_; }
+    // A handle that is ready while the signal is raised (a descriptor that polls readable here, an
+    // event object on Windows), so that a wait on sockets or a child process can end the moment
+    // the run is cancelled. It lives as long as the signal.
+    WaitHandle waitHandle() const noexcept;
 
     // Sleeps for the given time or until the signal is raised; true when it was raised.
     bool waitFor(std::chrono::milliseconds duration) const noexcept;
 
 private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+    // A pipe here; an event object on Windows.
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace platform

@@ -1,24 +1,12 @@
 #include "resources/Settings.h"
 
+#include "platform/ProgramFile.h"
+
 #include <filesystem>
 #include <optional>
-#include <limits.h>
-#include <unistd.h>
 
 namespace settings {
 namespace {
-
-// The running program's file. The kernel's link names the file itself, with every symbolic link on
-// the way resolved, so "bin/.." leads to the real installation even when sondrik was started through
-// a link. Nothing without /proc.
-std::optional<std::string> runningProgram()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
 
 // A file the installation puts at `fromBindir`, relative to the folder of the program.
 std::string besideProgram(const std::string& programPath, const char* fromBindir)
@@ -38,7 +26,9 @@ std::string portListerPathFor(const std::string& programPath)
 
 std::string portListerPath()
 {
-    const std::optional<std::string> program = runningProgram();
+    // The real file, every link resolved: "bin/.." leads to the real installation even when sondrik
+    // was started through a link.
+    const std::optional<std::string> program = platform::runningProgramFile();
     // No /proc: the lister where the installation put it.
     return program ? portListerPathFor(*program) : std::string(SONDRIK_PORT_LISTER_INSTALLED);
 }
@@ -51,7 +41,7 @@ std::string helpPagesPathFor(const std::string& programPath)
 
 std::string helpPagesPath()
 {
-    const std::optional<std::string> program = runningProgram();
+    const std::optional<std::string> program = platform::runningProgramFile();
     return program ? helpPagesPathFor(*program) : std::string(SONDRIK_HELP_INSTALLED);
 }
 

@@ -1,7 +1,6 @@
 #include "zav/Ipv4Address.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "platform/Ipv4Address.h"
 
 namespace zav {
 
@@ -12,7 +11,7 @@ std::uint32_t addressOf(std::string_view text)
     // zero bytes) in the text it must convert the whole text, or it fails.
     if (text.find_first_of(std::string_view(" \t\n\v\f\r\0", 7)) != std::string_view::npos)
         return addressNone;
-    return ::inet_addr(std::string(text).c_str());
+    return platform::parseIpv4Address(text);
 }
 
 std::optional<std::uint32_t> convertedAddress(std::string_view text)
@@ -25,12 +24,7 @@ std::optional<std::uint32_t> convertedAddress(std::string_view text)
 
 std::string dottedAddress(std::uint32_t address)
 {
-    // inet_ntop gives inet_ntoa's text without its shared static buffer.
-    in_addr in{};
-    in.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &in, text, sizeof text);
-    return text;
+    return platform::formatIpv4Address(address);
 }
 
 } // namespace zav

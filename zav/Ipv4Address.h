@@ -2,6 +2,8 @@
 // and to their dotted text.
 #pragma once
 
+#include "platform/Ipv4Address.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,7 @@
 namespace zav {
 
 // INADDR_NONE: what a failed conversion gives, and what "255.255.255.255" converts to alike.
-inline constexpr std::uint32_t addressNone = 0xFFFFFFFF;
+inline constexpr std::uint32_t addressNone = platform::noIpv4Address;
 
 // inet_addr: the address of dotted text, octal and hex parts included; addressNone for text that
 // is not wholly an address (inet_addr itself would take "10.0.0.1 junk" as 10.0.0.1).

@@ -25,8 +25,8 @@ enum class ReceiveStatus {
     TooLong,     // a datagram longer than 2047 bytes: read off and passed over, never parsed
     ReadFailed,  // the socket failed: a read failed after the wait (an empty socket included), so
                  // the transport was re-opened
-    WaitFailed,  // the system could not wait for a datagram (poll failed): nothing was read
-    Woken,       // the wake descriptor ended the wait
+    WaitFailed,  // the system could not wait for a datagram: nothing was read
+    Woken,       // the wake handle ended the wait
     NotOpen,     // the transport is closed: its last re-open gave up
 };
 
@@ -41,9 +41,9 @@ public:
     // caller's.
     virtual bool send(zavMsg& msg) = 0;
     // Waits up to `milliseconds` (0: no wait; a negative time counts as 0) for one datagram and
-    // gives the message it holds, new and the caller's, or none. A descriptor `wakeEvent` (-1 for
-    // none) that turns readable ends the wait: pass the run's cancel signal's waitHandle(). Why a
-    // call gave none: lastReceiveStatus().
+    // gives the message it holds, new and the caller's, or none. A handle `wakeEvent` (-1 for none)
+    // that becomes ready ends the wait: pass the run's cancel signal, waitHandle().wakeEvent(). Why
+    // a call gave none: lastReceiveStatus().
     virtual Ref<zavMsg> receive(int wakeEvent, int milliseconds) = 0;
     // Builds and sends a heartbeat (class "hbeat") or config message (class "config"), of type
     // "app", or "end" when the sender signs off.

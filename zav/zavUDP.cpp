@@ -7,8 +7,6 @@
 #include "zav/MessageText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace zav {
@@ -103,7 +101,7 @@ std::uint64_t zavUDP::droppedDatagrams() const noexcept
     return droppedOnClosedSockets + receiveSocket.droppedDatagrams();
 }
 
-void zavUDP::recordFailure(UDPFailureStep step, int systemError, std::string address)
+void zavUDP::recordFailure(UDPFailureStep step, platform::SystemError systemError, std::string address)
 {
     openFailure = UDPFailure{step, std::move(address), systemError, 0};
 }
@@ -111,30 +109,32 @@ void zavUDP::recordFailure(UDPFailureStep step, int systemError, std::string add
 bool zavUDP::openReceiveSocket()
 {
     closeReceiveSocket();
-    if (const int error = receiveSocket.create(); error != 0) {
+    if (const platform::SystemError error = receiveSocket.create()) {
         reportError("Unable to create receive socket");
         recordFailure(UDPFailureStep::ReceiveSocketNotCreated, error);
         return false;
     }
     const std::string listenOn = dottedAddress(settings.listenOnAddress);
 
-    int error = EADDRINUSE;
+    platform::SystemError error;
+    bool bound = false;
     if (!viaHub) {
         localPort = hubPort;
         error = receiveSocket.bind(settings.listenOnAddress, localPort);
+        bound = !error;
     }
-    if (error != 0) {
+    if (!bound) {
         // Ports others hold, or may not be had, are skipped; any other error ends the search. The
         // search stops at the last port rather than wrap to 0, which would take a port the system
         // picks and announce it as 0.
         localPort = firstReceivePort;
         for (;;) {
             error = receiveSocket.bind(settings.listenOnAddress, localPort);
-            if ((error != EADDRINUSE && error != EACCES) || localPort == 65535)
+            if ((!error.addressInUse() && !error.accessDenied()) || localPort == 65535)
                 break;
             ++localPort;
         }
-        if (error != 0) {
+        if (error) {
             reportError("Unable to bind to a port on " + listenOn);
             recordFailure(UDPFailureStep::ReceivePortNotBound, error, listenOn);
             closeReceiveSocket();
@@ -150,7 +150,7 @@ bool zavUDP::openReceiveSocket()
                           std::to_string(receiveBufferRequest) + " asked for");
     receiveSocket.enableDropCount(); // without it only the socket's own count tells of drops
 
-    if (const int blockingError = receiveSocket.makeNonBlocking(); blockingError != 0) {
+    if (const platform::SystemError blockingError = receiveSocket.makeNonBlocking()) {
         reportError("Unable to set the receive socket to be non-blocking");
         recordFailure(UDPFailureStep::ReceiveSocketBlocking, blockingError);
         closeReceiveSocket();
@@ -162,13 +162,13 @@ bool zavUDP::openReceiveSocket()
 bool zavUDP::openSendSocket()
 {
     closeSendSocket();
-    if (const int error = sendSocket.create(); error != 0) {
+    if (const platform::SystemError error = sendSocket.create()) {
         reportError("Unable to create socket");
         recordFailure(UDPFailureStep::SendSocketNotCreated, error);
         return false;
     }
     if (viaHub) {
-        if (const int error = sendSocket.enableBroadcast(); error != 0) {
+        if (const platform::SystemError error = sendSocket.enableBroadcast()) {
             reportError("Cannot enable broadcast mode");
             recordFailure(UDPFailureStep::BroadcastRefused, error);
             closeSendSocket();
@@ -179,7 +179,7 @@ bool zavUDP::openSendSocket()
     // at the first send.
     if (settings.listenOnAddress == 0)
         return true;
-    if (const int error = sendSocket.bind(settings.listenOnAddress, 0); error != 0) {
+    if (const platform::SystemError error = sendSocket.bind(settings.listenOnAddress, 0)) {
         const std::string listenOn = dottedAddress(settings.listenOnAddress);
         reportError("Unable to bind sending socket to Zav ListenOn Address: " + listenOn);
         recordFailure(UDPFailureStep::SendSocketNotBound, error, listenOn);
@@ -194,15 +194,15 @@ bool zavUDP::send(zavMsg& msg)
     if (!isOpen)
         return false;
     const std::span<const char> text = msg.getText();
-    const int error = sendSocket.sendTo(text, settings.broadcastAddress, hubPort);
-    if (error != 0) {
+    if (sendSocket.sendTo(text, settings.broadcastAddress, hubPort)) {
         open();
         return false;
     }
     return true;
 }
 
-zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds, int& failure) const
+zavUDP::Wait zavUDP::waitForDatagram(platform::WaitHandle wake, int milliseconds,
+                                     platform::SystemError& failure) const
 {
     using Clock = std::chrono::steady_clock;
     const platform::ReportedWait reported(services.progress, platform::WaitKind::Reply,
@@ -210,20 +210,19 @@ zavUDP::Wait zavUDP::waitForDatagram(int wakeEvent, int milliseconds, int& failu
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     int timeout = milliseconds;
     for (;;) {
-        switch (receiveSocket.waitReadable(wakeEvent, timeout)) {
-        case UdpSocket::Ready::Socket:
+        using Ready = platform::UdpSocket::Ready;
+        switch (receiveSocket.waitReadable(wake, timeout, failure)) {
+        case Ready::Socket:
             return Wait::Ready;
-        case UdpSocket::Ready::Wake:
+        case Ready::Wake:
             return Wait::Woken;
-        case UdpSocket::Ready::TimedOut:
+        case Ready::TimedOut:
             return Wait::TimedOut;
-        case UdpSocket::Ready::Failed:
+        case Ready::Failed:
             break;
         }
-        if (errno != EINTR) {
-            failure = errno;
+        if (!failure.interrupted())
             return Wait::Failed;
-        }
         // A signal cut the wait short: wait for the rest, rounded up so as never to end early.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
@@ -242,14 +241,14 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
         return {};
     }
     if (pending.empty()) {
-        int error = receiveSocket.receive(pending);
-        if (error == EAGAIN) {
+        platform::SystemError error = receiveSocket.receive(pending);
+        if (error.wouldBlock()) {
             if (milliseconds == 0) {
                 lastReceive = ReceiveStatus::TimedOut; // nothing waiting, and no time to wait
                 return {};
             }
-            int failure = 0;
-            switch (waitForDatagram(wakeEvent, milliseconds, failure)) {
+            platform::SystemError failure;
+            switch (waitForDatagram(platform::WaitHandle::fromWakeEvent(wakeEvent), milliseconds, failure)) {
             case Wait::Ready:
                 break;
             case Wait::TimedOut:
@@ -260,14 +259,13 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
                 return {};
             case Wait::Failed:
                 // Nothing was read, and trying again at once would fail alike: the caller decides.
-                reportError("Unable to wait for datagrams on the receive socket: " +
-                            std::string(std::strerror(failure)));
+                reportError("Unable to wait for datagrams on the receive socket: " + failure.message());
                 lastReceive = ReceiveStatus::WaitFailed;
                 return {};
             }
             error = receiveSocket.receive(pending);
         }
-        if (error != 0) {
+        if (error) {
             // After the wait said a datagram was ready, even an empty socket means the socket
             // failed (one shut down for reading says ready for ever), and so does any other error:
             // start afresh.
@@ -279,7 +277,7 @@ Ref<zavMsg> zavUDP::receive(int wakeEvent, int milliseconds)
     return takeDatagram(pending.take());
 }
 
-Ref<zavMsg> zavUDP::takeDatagram(ReceivedDatagram datagram)
+Ref<zavMsg> zavUDP::takeDatagram(platform::ReceivedDatagram datagram)
 {
     if (datagram.tooLong) {
         lastReceive = ReceiveStatus::TooLong;

@@ -9,8 +9,9 @@
 
 #include "platform/Services.h"
 #include "platform/SocketLibrary.h"
+#include "platform/SystemError.h"
+#include "platform/UdpSocket.h"
 #include "zav/NetworkSettings.h"
-#include "zav/UdpSocket.h"
 #include "zav/ZavNetwork.h"
 #include "zav/zavComms.h"
 
@@ -19,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace zav {
 
@@ -51,7 +51,7 @@ enum class UDPFailureStep {
 struct UDPFailure {
     UDPFailureStep step = UDPFailureStep::None;
     std::string address;              // for the bind steps: the address it could not use, dotted
-    int systemError = 0;              // errno of the call that failed; 0 for the socket library steps
+    platform::SystemError systemError; // why the call failed; none for the socket library steps
     std::uint16_t grantedVersion = 0; // for SocketLibraryVersion (platform::socketVersionMajor/Minor)
     bool operator==(const UDPFailure&) const = default;
 };
@@ -77,7 +77,8 @@ public:
     bool send(zavMsg& msg) override;
     // Hands out the next datagram that an earlier read took off the socket; when there is none,
     // reads the datagrams that wait in one batch (up to DatagramBatch::capacity per system call),
-    // and only when none waits, waits (poll) for the receive socket or `wakeEvent`, the socket
+    // and only when none waits, waits for the receive socket or `wakeEvent` (a platform::WaitHandle
+    // as wakeEvent() gives it), the socket
     // winning when both are ready, and reads then. The wait is told to the services' progress.
     // Each call hands out at most one datagram: dropped when the sender filter is on and its
     // address is not listed, passed over when it is longer than 2047 bytes (TooLong: the socket
@@ -121,20 +122,20 @@ private:
     bool openSendSocket();
     void closeReceiveSocket() noexcept;
     void closeSendSocket() noexcept { sendSocket.reset(); }
-    void recordFailure(UDPFailureStep step, int systemError, std::string address = {});
+    void recordFailure(UDPFailureStep step, platform::SystemError systemError, std::string address = {});
 
     enum class Wait { Ready, TimedOut, Woken, Failed };
     // Failed: `failure` is the system's reason.
-    Wait waitForDatagram(int wakeEvent, int milliseconds, int& failure) const;
-    Ref<zavMsg> takeDatagram(ReceivedDatagram datagram);
+    Wait waitForDatagram(platform::WaitHandle wake, int milliseconds, platform::SystemError& failure) const;
+    Ref<zavMsg> takeDatagram(platform::ReceivedDatagram datagram);
     bool acceptsSender(std::uint32_t address) const;
 
     std::uint16_t localPort = 0;
     std::uint16_t hubPort = zav::hubPort;
     bool viaHub;
-    UdpSocket sendSocket;
-    UdpSocket receiveSocket; // non-blocking; poll tells when a datagram is ready
-    DatagramBatch pending;   // read off the socket, not handed out yet
+    platform::UdpSocket sendSocket;
+    platform::UdpSocket receiveSocket;                 // non-blocking; a wait tells when a datagram is ready
+    platform::DatagramBatch pending{largestDatagram}; // read off the socket, not handed out yet
     std::uint64_t droppedOnClosedSockets = 0;
     NetworkSettings settings;
     platform::Services services;

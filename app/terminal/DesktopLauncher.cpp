@@ -1,28 +1,17 @@
 #include "app/terminal/DesktopLauncher.h"
 
 #include "app/terminal/TerminalRunner.h"
+#include "platform/ProgramFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <limits.h>
 #include <ostream>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kDesktopProgram = "sondrik-desktop";
-
-// The running program's own file, with every symbolic link on the way resolved, so that a link
-// to sondrik still finds the desktop program beside the real file.
-std::string ownProgramPath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return {};
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
 
 } // namespace
 
@@ -33,7 +22,8 @@ std::string desktopProgramPathFor(const std::string& programPath)
 
 int startDesktopProgram(char** argv, std::ostream& err)
 {
-    const std::string self = ownProgramPath();
+    // The real file, so that a link to sondrik still finds the desktop program beside it.
+    const std::string self = platform::runningProgramFile().value_or(std::string());
     const std::string desktop = self.empty() ? std::string(kDesktopProgram) : desktopProgramPathFor(self);
     // The windows carry the command's name: Qt names their class after argv[0].
     argv[0] = const_cast<char*>("sondrik");

@@ -3,6 +3,7 @@
 #include "platform/CancelSignal.h"
 
 #include "platform/StartupError.h"
+#include "platform/posix/Descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,20 +12,26 @@
 
 namespace platform {
 
-CancelSignal::CancelSignal()
+struct CancelSignal::State {
+    Descriptor readEnd;
+    Descriptor writeEnd;
+};
+
+CancelSignal::CancelSignal() : state_(std::make_unique<State>())
 {
     int ends[2];
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
         // Out of descriptors at start-up: nothing can run, and main says so.
         throw StartupError{"cannot make the cancel signal's pipe", errno};
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
+    state_->readEnd.reset(ends[0]);
+    state_->writeEnd.reset(ends[1]);
 }
 
-CancelSignal::~CancelSignal()
+CancelSignal::~CancelSignal() = default;
+
+WaitHandle CancelSignal::waitHandle() const noexcept
 {
-    ::close(readEnd_);
-    ::close(writeEnd_);
+    return WaitHandle(state_->readEnd.get());
 }
 
 void CancelSignal::raise() noexcept
@@ -34,20 +41,20 @@ void CancelSignal::raise() noexcept
     const char byte = 1;
     ssize_t written;
     do {
-        written = ::write(writeEnd_, &byte, 1);
+        written = ::write(state_->writeEnd.get(), &byte, 1);
     } while (written < 0 && errno == EINTR);
 }
 
 bool CancelSignal::isRaised() const noexcept
 {
-    pollfd entry{readEnd_, POLLIN, 0};
+    pollfd entry{state_->readEnd.get(), POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 void CancelSignal::reset() noexcept
 {
     char drain[64];
-    while (::read(readEnd_, drain, sizeof drain) > 0) {
+    while (::read(state_->readEnd.get(), drain, sizeof drain) > 0) {
     }
 }
 
@@ -61,7 +68,7 @@ bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
             return isRaised();
         // Round up, so that a wait never ends a fraction of a millisecond early.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        pollfd entry{readEnd_, POLLIN, 0};
+        pollfd entry{state_->readEnd.get(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
         if (ready > 0)
             return true;

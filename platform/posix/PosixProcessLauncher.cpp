@@ -132,7 +132,7 @@ ProcessOutcome waitFor(pid_t child, Clock::time_point deadline, const CancelSign
     const std::chrono::milliseconds step = pidfd >= 0 ? std::chrono::milliseconds(0) : kPollingStep;
     ProcessOutcome outcome;
     for (;;) {
-        pollfd watched[2] = {{cancel.waitHandle(), POLLIN, 0}, {pidfd, POLLIN, 0}};
+        pollfd watched[2] = {{static_cast<int>(cancel.waitHandle().native()), POLLIN, 0}, {pidfd, POLLIN, 0}};
         const int ready = ::poll(watched, pidfd >= 0 ? 2 : 1, millisecondsUntil(deadline, step));
         if (ready < 0 && errno != EINTR) {
             outcome = stop(child, ProcessEnd::TimedOut); // cannot wait any longer: end it now

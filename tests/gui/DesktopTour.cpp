@@ -108,7 +108,7 @@ public:
         if (!made.transport)
             return false;
         made.transport->sendHeartbeat("zib-sondrik.one", 5, "1.0.0", false, false);
-        while (made.transport->receive(services_.cancel.waitHandle(), 5000)) {
+        while (made.transport->receive(services_.cancel.waitHandle().wakeEvent(), 5000)) {
         }
         return false;
     }

@@ -43,7 +43,7 @@ private:
     {
         const zav::CreateUDPResult made = zav::createUDP(true, services_);
         if (made.transport)
-            made.transport->receive(services_.cancel.waitHandle(), milliseconds);
+            made.transport->receive(services_.cancel.waitHandle().wakeEvent(), milliseconds);
     }
 
     std::string key_;

@@ -466,7 +466,7 @@ TEST_F(TransportInPrivateNetwork, TellsTheRunsProgressOfEachWaitForADatagram)
 
     // Woken by the cancel signal: the end is told too.
     services.cancel.raise();
-    EXPECT_FALSE(udp->receive(services.cancel.waitHandle(), 60000));
+    EXPECT_FALSE(udp->receive(services.cancel.waitHandle().wakeEvent(), 60000));
     EXPECT_EQ(services.progress.events(),
               (std::vector<ProgressEvent>{waitStarted(platform::WaitKind::Reply, 60000ms), waitEnded()}));
 }
@@ -595,7 +595,7 @@ TEST_F(TransportInPrivateNetwork, ABurstLargerThanTheBatchIsHandedOutInOrderWith
 {
     const auto udp = create();
     ASSERT_TRUE(udp);
-    const int count = 3 * static_cast<int>(zav::DatagramBatch::capacity) + 5;
+    const int count = 3 * static_cast<int>(platform::DatagramBatch::capacity) + 5;
     std::vector<std::string> sent;
     for (int n = 1; n <= count; ++n) {
         sendDatagram(appMessage(n), udp->getLocalPort());
@@ -655,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(Transport, OverLong,
                                            OverLongCase{"3000 bytes first", 0, 3000, 5},
                                            OverLongCase{"the longest datagram last", 5, 65507, 0},
                                            OverLongCase{"2048 bytes at the end of a full batch",
-                                                        zav::DatagramBatch::capacity - 1, 2048, 3}),
+                                                        platform::DatagramBatch::capacity - 1, 2048, 3}),
                          nameOf<OverLongCase>);
 
 // The Firewall test's round: a datagram too long to read reaches us just before the hub relays
@@ -688,7 +688,7 @@ TEST_F(TransportInPrivateNetwork, AWaitThatFailsGivesNoneAtOnceAndSaysWhy)
         zav::createEventLog("sondrik", false, services.services());
         const auto udp = create();
         ASSERT_TRUE(udp);
-        const int wake = services.cancel.waitHandle();
+        const int wake = services.cancel.waitHandle().wakeEvent();
         // The wait is told to the run's progress under the limit: let the sanitizers see that call
         // once before, with descriptors to spare.
         { const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Reply, 0ms); }
@@ -830,7 +830,7 @@ TEST_F(TransportInPrivateNetwork, CancelWakesAWaitAtOnceButADatagramThatIsThereI
 {
     const auto udp = create();
     ASSERT_TRUE(udp);
-    const int wake = services.cancel.waitHandle();
+    const int wake = services.cancel.waitHandle().wakeEvent();
 
     const auto started = Clock::now();
     std::thread canceller([&] {

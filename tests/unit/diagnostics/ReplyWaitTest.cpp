@@ -6,6 +6,7 @@
 #include "zav/zavMsg.h"
 
 #include "CaseName.h"
+#include "PlatformDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ using namespace std::chrono_literals;
 using zav::ReceiveStatus;
 using End = ReplyWait::End;
 using Clock = ReplyWait::Clock;
+
+// The run's services, of which the wait takes the cancel signal alone; no store file is read.
+const char* const kNoStore = "no-store.reg";
 
 // One receive call as the transport plays it: after `after` of the wait it gives `status` (a
 // message for Received). TimedOut always takes the whole time it was given.
@@ -96,8 +100,9 @@ TEST_P(ReplyWaitCases, GivesTheMessagesAndEndsAsTheWindowsAndTheCapSay)
     const Clock::time_point start{};
     Clock::time_point clock = start;
     ScriptedTransport transport(c.script, clock);
-    platform::CancelSignal cancel;
-    ReplyWait wait(transport, cancel, c.limits, [&] { return clock; });
+    testing_support::TestServices run(kNoStore);
+    platform::CancelSignal& cancel = run.cancel;
+    ReplyWait wait(transport, run.services(), c.limits, [&] { return clock; });
 
     int messages = 0;
     while (wait.next())
@@ -107,7 +112,7 @@ TEST_P(ReplyWaitCases, GivesTheMessagesAndEndsAsTheWindowsAndTheCapSay)
     EXPECT_EQ(transport.asked, c.asked);
     EXPECT_EQ(clock - start, c.endsAt);
     for (const int handle : transport.wakeHandles)
-        EXPECT_EQ(handle, cancel.waitHandle()) << "a cancelled run must end the wait";
+        EXPECT_EQ(handle, cancel.waitHandle().wakeEvent()) << "a cancelled run must end the wait";
     EXPECT_FALSE(wait.next()) << "an ended wait stays ended";
     EXPECT_EQ(transport.asked.size(), c.asked.size()) << "and receives nothing more";
 }
@@ -216,13 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                  100ms}),
     testing_support::nameOf<WaitCase>);
 
-// A flood of datagrams that are read without a wait would never show the wake descriptor.
+// A flood of datagrams that are read without a wait would never show the wake handle.
 TEST(ReplyWait, ARaisedCancelSignalEndsItBeforeTheNextReceive)
 {
     Clock::time_point clock{};
     ScriptedTransport transport({{ReceiveStatus::NotAMessage, 0ms}, {ReceiveStatus::NotAMessage, 0ms}}, clock);
-    platform::CancelSignal cancel;
-    ReplyWait wait(transport, cancel, kLimits, [&] { return clock; });
+    testing_support::TestServices run(kNoStore);
+    platform::CancelSignal& cancel = run.cancel;
+    ReplyWait wait(transport, run.services(), kLimits, [&] { return clock; });
     cancel.raise();
     EXPECT_FALSE(wait.next());
     EXPECT_EQ(wait.end(), End::Cancelled);
@@ -235,9 +241,9 @@ TEST(ReplyWait, RoundsWhatIsLeftUpToWholeMilliseconds)
 {
     Clock::time_point clock{};
     ScriptedTransport transport({{ReceiveStatus::Filtered, 0ms}, {ReceiveStatus::TimedOut}}, clock);
-    platform::CancelSignal cancel;
+    testing_support::TestServices run(kNoStore);
     int reads = 0;
-    ReplyWait wait(transport, cancel, kLimits, [&] {
+    ReplyWait wait(transport, run.services(), kLimits, [&] {
         // The first reading starts the wait; each later one finds 0.4 ms more gone.
         return clock + std::chrono::microseconds(400) * reads++;
     });

@@ -16,7 +16,7 @@ TEST(CancelSignal, RaiseIsSeenUntilReset)
     cancel.raise();
     cancel.raise();
     EXPECT_TRUE(cancel.isRaised());
-    pollfd entry{cancel.waitHandle(), POLLIN, 0};
+    pollfd entry{static_cast<int>(cancel.waitHandle().native()), POLLIN, 0};
     EXPECT_EQ(::poll(&entry, 1, 0), 1) << "a raised signal makes its descriptor readable";
     cancel.reset();
     EXPECT_FALSE(cancel.isRaised());

@@ -1,0 +1,18 @@
+#include "platform/ProgramFile.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace platform {
+
+std::optional<std::string> runningProgramFile()
+{
+    // The kernel's link names the file itself, every symbolic link on the way resolved.
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+} // namespace platform
