@@ -1,38 +1,14 @@
 #include "diagnostics/PortTable.h"
 
+#include "common/Text.h"
 #include "platform/InputFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/Services.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr std::string_view kListFile = "ports.txt";
-
-// atol as the lister's readers have always used it: leading white space, an optional sign, the
-// digits up to the first other character; 0 without digits. A value beyond the 32-bit range is
-// held at its limit, as strtol does, where atol itself would be undefined.
-std::int32_t numberFromText(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
-    if (negative)
-        return static_cast<std::int32_t>(-magnitude);
-    return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
-}
 
 std::uint16_t low16Bits(std::int32_t value)
 {
@@ -66,15 +42,15 @@ PortTableRow::PortTableRow(std::string_view line)
         switch (column) {
         case 2:
             start = readColumn(line, start, numeric);
-            processId_ = numberFromText(numeric);
+            processId_ = common::cappedInt32(numeric);
             break;
         case 4:
             start = readColumn(line, start, numeric);
-            localPort_ = low16Bits(numberFromText(numeric));
+            localPort_ = low16Bits(common::cappedInt32(numeric));
             break;
         case 7:
             start = readColumn(line, start, numeric);
-            remotePort_ = low16Bits(numberFromText(numeric));
+            remotePort_ = low16Bits(common::cappedInt32(numeric));
             break;
         default:
             start = readColumn(line, start, texts_[static_cast<std::size_t>(column - 1)]);

@@ -1,10 +1,10 @@
 #include "diagnostics/zavTestApps.h"
 
+#include "common/Text.h"
 #include "diagnostics/FindingTexts.h"
 #include "diagnostics/OwnIdentity.h"
 #include "diagnostics/TransportFindings.h"
 #include "platform/Services.h"
-#include "zav/TextUtil.h"
 #include "zav/zavMsg.h"
 #include "zav/zavUDP.h"
 
@@ -34,7 +34,7 @@ constexpr ShownItem kShownItems[] = {
 std::string deviceNameOf(std::string_view source)
 {
     std::string vendor, rest, device, instance;
-    if (!zav::splitAt(source, '-', vendor, rest) || !zav::splitAt(rest, '.', device, instance))
+    if (!common::splitAt(source, '-', vendor, rest) || !common::splitAt(rest, '.', device, instance))
         return {};
     return device;
 }

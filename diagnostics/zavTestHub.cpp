@@ -1,15 +1,16 @@
 #include "diagnostics/zavTestHub.h"
 
+#include "common/Text.h"
 #include "diagnostics/FindingTexts.h"
 #include "diagnostics/HubPortProbe.h"
 #include "diagnostics/LocalAddresses.h"
 #include "diagnostics/PortTable.h"
-#include "diagnostics/StringValue.h"
 #include "platform/Ipv4Address.h"
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/SocketLibraryUse.h"
+#include "platform/StringValue.h"
 #include "resources/Settings.h"
 #include "zav/Ipv4Address.h"
 #include "zav/ZavNetwork.h"
@@ -26,18 +27,10 @@ constexpr std::string_view kMerrowFileName = "merrow.exe";
 constexpr std::string_view kMerrowApplicationName = "merrow";
 constexpr std::string_view kUdp = "UDP";
 
-// Whole texts, with the letters A to Z and a to z taken as equal and every other byte as itself.
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool isOldMerrow(const PortTableRow& row)
 {
-    return equalsIgnoringCase(row.processName(), kMerrowFileName) ||
-           equalsIgnoringCase(row.applicationName(), kMerrowApplicationName);
+    return common::equalsIgnoringCase(row.processName(), kMerrowFileName) ||
+           common::equalsIgnoringCase(row.applicationName(), kMerrowApplicationName);
 }
 
 } // namespace
@@ -87,8 +80,8 @@ std::uint32_t zavTestHub::chooseProbeAddress() const
     const platform::OpenedKey opened = services_.registry.openKey(zav::zavSettingsKey, zav::zavSettingsReadAccess);
     if (!opened.key)
         return anyAddress;
-    const StringValue listenOn = readStringValue(*opened.key, zav::listenOnAddressValue);
-    if (listenOn.state != StringValue::State::String || listenOn.text == zav::anyLocalKeyword)
+    const platform::StringValue listenOn = platform::readStringValue(*opened.key, zav::listenOnAddressValue);
+    if (listenOn.state != platform::StringValue::State::String || listenOn.text == zav::anyLocalKeyword)
         return anyAddress;
     const auto address = zav::convertedAddress(listenOn.text);
     if (!address || std::find(localAddresses_.begin(), localAddresses_.end(), *address) == localAddresses_.end())

@@ -1,5 +1,6 @@
 #include "diagnostics/zavTestSettings.h"
 
+#include "common/Text.h"
 #include "diagnostics/FindingTexts.h"
 #include "diagnostics/LocalAddresses.h"
 #include "platform/Registry.h"
@@ -13,7 +14,7 @@
 namespace {
 
 using Kind = ReportEntryKind;
-using State = StringValue::State;
+using State = platform::StringValue::State;
 namespace text = finding_text;
 
 // The ListenTo text cut at every comma; the pieces are taken as they are, untrimmed, and those
@@ -21,14 +22,10 @@ namespace text = finding_text;
 std::vector<std::uint32_t> listenToAddresses(std::string_view list)
 {
     std::vector<std::uint32_t> addresses;
-    for (;;) {
-        const std::size_t comma = list.find(',');
-        if (const auto address = zav::convertedAddress(list.substr(0, comma)))
+    for (const std::string_view item : common::splitList(list))
+        if (const auto address = zav::convertedAddress(item))
             addresses.push_back(*address);
-        if (comma == std::string_view::npos)
-            return addresses;
-        list.remove_prefix(comma + 1);
-    }
+    return addresses;
 }
 
 } // namespace
@@ -77,17 +74,17 @@ bool zavTestSettings::run()
 
     addEntry(Kind::SubHeading, text::kBroadcastHeading, false);
     addLink(text::kMoreInfo, advice_page::kBroadcast, false);
-    judgeBroadcastAddress(readStringValue(key, zav::broadcastAddressValue));
+    judgeBroadcastAddress(platform::readStringValue(key, zav::broadcastAddressValue));
 
     addEntry(Kind::SubHeading, text::kListenOnHeading, false);
     addLink(text::kMoreInfo, advice_page::kListenOn, false);
-    judgeListenOnAddress(readStringValue(key, zav::listenOnAddressValue));
+    judgeListenOnAddress(platform::readStringValue(key, zav::listenOnAddressValue));
 
     listLocalAddresses();
 
     addEntry(Kind::SubHeading, text::kListenToHeading, false);
     addLink(text::kMoreInfo, advice_page::kListenTo, false);
-    judgeListenToAddresses(readStringValue(key, zav::listenToAddressesValue));
+    judgeListenToAddresses(platform::readStringValue(key, zav::listenToAddressesValue));
     return stop_;
 }
 
@@ -104,12 +101,12 @@ void zavTestSettings::reportMissingKey()
     addEntry(Kind::SubHeading, text::kBroadcastHeading, false);
     addEntry(Kind::Warning, text::kBroadcastMissing, false);
     addEntry(Kind::SubHeading, text::kListenOnHeading, false);
-    judgeListenOnAddress(StringValue{});
+    judgeListenOnAddress(platform::StringValue{});
     addEntry(Kind::SubHeading, text::kListenToHeading, false);
     addEntry(Kind::Warning, text::kListenToMissing, false);
 }
 
-void zavTestSettings::judgeBroadcastAddress(const StringValue& value)
+void zavTestSettings::judgeBroadcastAddress(const platform::StringValue& value)
 {
     switch (value.state) {
     case State::Absent:
@@ -130,7 +127,7 @@ void zavTestSettings::judgeBroadcastAddress(const StringValue& value)
         addError(text::kBroadcastInvalid);
 }
 
-void zavTestSettings::judgeListenOnAddress(const StringValue& value)
+void zavTestSettings::judgeListenOnAddress(const platform::StringValue& value)
 {
     const bool severalAddresses = localAddresses_.size() >= 2;
     switch (value.state) {
@@ -170,7 +167,7 @@ void zavTestSettings::listLocalAddresses()
     addEntry(Kind::Warning, text::kUseStaticAddresses, true);
 }
 
-void zavTestSettings::judgeListenToAddresses(const StringValue& value)
+void zavTestSettings::judgeListenToAddresses(const platform::StringValue& value)
 {
     switch (value.state) {
     case State::Absent:

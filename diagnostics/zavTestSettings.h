@@ -4,7 +4,7 @@
 // value, rather than through the transport's reader, and never changes them.
 #pragma once
 
-#include "diagnostics/StringValue.h"
+#include "platform/StringValue.h"
 #include "report/zavTest.h"
 
 #include <cstdint>
@@ -29,10 +29,10 @@ public:
 
 private:
     void reportMissingKey();
-    void judgeBroadcastAddress(const StringValue& value);
-    void judgeListenOnAddress(const StringValue& value);
+    void judgeBroadcastAddress(const platform::StringValue& value);
+    void judgeListenOnAddress(const platform::StringValue& value);
     void listLocalAddresses();
-    void judgeListenToAddresses(const StringValue& value);
+    void judgeListenToAddresses(const platform::StringValue& value);
     void addError(int textNumber, bool lineBreak = false);
 
     const platform::Services& services_;

@@ -1,18 +1,9 @@
 #include "platform/RunSnapshot.h"
 
-#include <algorithm>
+#include "common/Text.h"
 
 namespace platform {
 namespace {
-
-std::string folded(std::string_view path)
-{
-    std::string out(path);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
-}
 
 // A key handed out from a snapshot: it reads what the first open read.
 class SnapshotKey final : public RegistryKey {
@@ -36,7 +27,7 @@ OpenedKey SnapshotRegistry::openKey(std::string_view subKey, std::uint32_t acces
     const std::lock_guard lock(mutex_);
     // A store with one view gives the same keys through the 32-bit flag; one with two keeps a
     // snapshot for each view.
-    std::string path = folded(subKey);
+    std::string path = common::toLower(subKey);
     if (store_.viewsDiffer() && (access & kKeyWow64_32Key) != 0)
         path.insert(0, 1, '\0'); // no key path holds a zero byte
     auto found = keys_.find(path);

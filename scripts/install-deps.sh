@@ -9,6 +9,7 @@
 #   run      running the program cut off from the network (scripts/isolated.sh, scripts/try-it.sh)
 #   test     the test suite, the benchmarks and the fuzz targets' replay
 #   fuzz     the libFuzzer targets (clang)
+#   format   clang-format, for the code's layout (.clang-format)
 #   package  the manual pages, the .deb packages and their checks
 #   xvfb     a real X display, for screenshots (also: --with-xvfb)
 #   windows  cross-building for Windows and testing under Wine (scripts/windows.sh)
@@ -20,6 +21,7 @@ declare -A group=(
   [run]="iproute2 util-linux"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema desktop-file-utils libxml2-utils w3c-sgml-lib"
   [fuzz]="clang libclang-rt-14-dev"
+  [format]="clang-format"
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux"
@@ -31,7 +33,7 @@ declare -A group=(
 chosen=()
 for argument in "$@"; do
   case $argument in
-    --with-xvfb) chosen+=(build desktop run test fuzz package xvfb) ;;
+    --with-xvfb) chosen+=(build desktop run test fuzz format package xvfb) ;;
     -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *)
       [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
@@ -39,7 +41,7 @@ for argument in "$@"; do
       ;;
   esac
 done
-[[ ${#chosen[@]} -gt 0 ]] || chosen=(build desktop run test fuzz package)
+[[ ${#chosen[@]} -gt 0 ]] || chosen=(build desktop run test fuzz format package)
 
 packages=()
 for name in "${chosen[@]}"; do

@@ -1,6 +1,6 @@
 #include "zav/MessageText.h"
 
-#include "zav/TextUtil.h"
+#include "common/Text.h"
 
 #include <array>
 #include <bit>
@@ -132,36 +132,6 @@ private:
 // whole step at a time up to the NUL.
 constexpr std::size_t textPadding = 16;
 
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A signed 32-bit decimal as peers write it: leading white space, an optional sign, then digits
-// up to the first other character. No digits give 0; beyond the range gives the nearest limit.
-std::int32_t readInt32(std::string_view s)
-{
-    std::size_t at = 0;
-    while (at < s.size() && isCSpace(s[at]))
-        ++at;
-    bool negative = false;
-    if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-        negative = s[at] == '-';
-        ++at;
-    }
-    constexpr std::int64_t beyondRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
-    std::int64_t magnitude = 0;
-    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at)
-        if (magnitude < beyondRange)
-            magnitude = magnitude * 10 + (s[at] - '0');
-    const std::int64_t number = negative ? -magnitude : magnitude;
-    if (number > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (number < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(number);
-}
-
 } // namespace
 
 // The parser, which fills a message's parsed body (zavMsg's friend).
@@ -217,7 +187,7 @@ bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
             break;
         // Values the setters refuse leave the field as it was: the header still counts.
         if (name == headerKeyHop) {
-            if (const std::int32_t hop = readInt32(value); hop >= 0 && hop <= 9) // as setHop keeps it
+            if (const std::int32_t hop = common::cappedInt32(value); hop >= 0 && hop <= 9) // as setHop keeps it
                 msg.hop = static_cast<std::uint32_t>(hop);
         }
         else if (name == headerKeySource)
@@ -231,7 +201,7 @@ bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
     at = lines.readLine(at, line);
     std::string_view schemaClass;
     std::string_view schemaType;
-    splitAtView(line, '.', schemaClass, schemaType);
+    common::splitAtView(line, '.', schemaClass, schemaType);
     zavMsg::storeSchemaName(msg.schemaClass, schemaClass);
     zavMsg::storeSchemaName(msg.schemaType, schemaType);
     at = lines.readLine(at, line);
@@ -329,7 +299,7 @@ std::span<const char> zavMsg::getText()
             if (parsed.values[i].item != item)
                 continue;
             for (const char c : name)
-                *out++ = lowerByte(c);
+                *out++ = common::lowerByte(c);
             out = put(out, "=");
             out = put(out, parsedValue(i));
             out = put(out, "\n");

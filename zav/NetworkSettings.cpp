@@ -1,14 +1,28 @@
 #include "zav/NetworkSettings.h"
 
+#include "common/Text.h"
 #include "platform/HostAddresses.h"
 #include "platform/Registry.h"
+#include "platform/StringValue.h"
 #include "zav/EventLog.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <span>
 
 namespace zav {
+
+namespace {
+
+// The text of a string value; none when the value is missing, cannot be read or is of another
+// type.
+std::optional<std::string> queryStringValue(const platform::RegistryKey& key, std::string_view name)
+{
+    platform::StringValue value = platform::readStringValue(key, name);
+    if (value.state != platform::StringValue::State::String)
+        return std::nullopt;
+    return std::move(value.text);
+}
+
+} // namespace
 
 std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& registry, std::string_view path)
 {
@@ -30,20 +44,6 @@ std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& regis
     std::snprintf(text.data(), text.size() + 1, format, pathLength, path.data(), first, second);
     logError(text);
     return nullptr;
-}
-
-std::optional<std::string> queryStringValue(const platform::RegistryKey& key, std::string_view name)
-{
-    const platform::ValueQuery size = key.queryValueSize(name);
-    if (size.error != platform::kErrorSuccess)
-        return std::nullopt;
-    std::string buffer(size.size, '\0');
-    const platform::ValueQuery data =
-        key.queryValue(name, std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()));
-    if (data.error != platform::kErrorSuccess || data.type != platform::kRegSz)
-        return std::nullopt;
-    buffer.resize(std::min<std::size_t>(data.size, buffer.size()));
-    return buffer.substr(0, buffer.find('\0'));
 }
 
 void readNetworkSettings(NetworkSettings& settings, platform::Registry& registry)
@@ -69,15 +69,9 @@ void readNetworkSettings(NetworkSettings& settings, platform::Registry& registry
     // Anything but the exact keyword turns the filter on, even text that yields no address.
     if (const auto text = queryStringValue(*key, listenToAddressValue); text && *text != anyKeyword) {
         settings.listenToActive = true;
-        std::string_view rest = *text;
-        while (true) {
-            const std::size_t comma = rest.find(',');
-            if (const std::uint32_t address = addressOf(rest.substr(0, comma)); address != addressNone)
+        for (const std::string_view item : common::splitList(*text))
+            if (const std::uint32_t address = addressOf(item); address != addressNone)
                 settings.listenToAddresses.push_back(address);
-            if (comma == std::string_view::npos)
-                break;
-            rest.remove_prefix(comma + 1);
-        }
     }
 }
 

@@ -44,10 +44,6 @@ struct NetworkSettings {
 // error event with the path and both error codes (if the event log exists) and gives none.
 std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& registry, std::string_view path);
 
-// The text of a REG_SZ value up to its first zero byte (or its end); none when the value is
-// missing, cannot be read or is of any other type.
-std::optional<std::string> queryStringValue(const platform::RegistryKey& key, std::string_view name);
-
 // Fills broadcastAddress, listenOnAddress, remoteIp, listenToActive and listenToAddresses of
 // settings that hold their defaults from the values under SOFTWARE\Zav. What is missing, not a
 // string or not usable keeps its default, silently; a key that cannot be opened leaves them all.

@@ -1,6 +1,6 @@
 #include "zav/zavMsg.h"
 
-#include "zav/TextUtil.h"
+#include "common/Text.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ bool sameNameIgnoringCase(std::string_view name, std::string_view stored) noexce
     if (name.size() != stored.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (lowerByte(name[i]) != lowerByte(stored[i]))
+        if (common::lowerByte(name[i]) != common::lowerByte(stored[i]))
             return false;
     return true;
 }
@@ -87,7 +87,7 @@ bool hasCapital(const char* s, std::size_t n) noexcept
     if (n >= 4)
         return capitalBits(fourAt(s) | std::uint64_t{fourAt(s + n - 4)} << 32) != 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (lowerByte(s[i]) != s[i])
+        if (common::lowerByte(s[i]) != s[i])
             return true;
     return false;
 }
@@ -99,7 +99,7 @@ void assignLowered(std::string& field, std::string_view value)
     field.assign(value);
     if (hasCapital(value.data(), value.size()))
         for (char& c : field)
-            c = lowerByte(c);
+            c = common::lowerByte(c);
 }
 
 bool isTrimmed(char c) noexcept
@@ -155,7 +155,7 @@ bool isValidAddress(std::string_view address)
 
 // ---- items ----
 
-zavMsgItem::zavMsgItem(std::string_view itemName) : name(toLower(itemName)) {}
+zavMsgItem::zavMsgItem(std::string_view itemName) : name(common::toLower(itemName)) {}
 
 bool zavMsgItem::addValue(std::string_view value, char separator)
 {

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The keys of the tests, in the order of the check boxes they bind to: 1003, 1004, 1005, 1006.
-constexpr std::array<std::string_view, 4> kTestKeys = {"settings", "hub", "firewall", "apps"};
-
 // A caption with a close box and nothing else: the dialog keeps its size.
 constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -96,9 +93,12 @@ void CSondrikDlg::createEventLog()
 
 void CSondrikDlg::createTests(std::span<const TestKind> catalog)
 {
-    for (std::size_t i = 0; i < kTestKeys.size(); ++i) {
+    // The check boxes 1003 to 1006 stand in the order of the program's own catalog, the order in
+    // which the tests run; the catalog given (a test's own, say) is matched to them by key.
+    const std::span<const TestKind> boxOrder = testCatalog();
+    for (std::size_t i = 0; i < boundBoxes_.size() && i < boxOrder.size(); ++i) {
         const auto kind = std::find_if(catalog.begin(), catalog.end(),
-                                       [&](const TestKind& k) { return k.key == kTestKeys[i]; });
+                                       [&](const TestKind& k) { return k.key == boxOrder[i].key; });
         if (kind == catalog.end())
             continue; // a test that does not exist yet leaves its check box without one
         tests_.push_back(kind->create(*boundBoxes_[i], services_));

@@ -1,6 +1,7 @@
 #include "app/terminal/CommandLine.h"
 
 #include "common/ControlCharacters.h"
+#include "common/Text.h"
 
 #include <algorithm>
 
@@ -17,26 +18,16 @@ std::string joined(std::span<const std::string_view> names, std::string_view sep
     return out;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // Splits LIST at its commas and adds its names to `chosen`; blanks around a name are ignored. A
 // blank LIST selects nothing more (`--tests ""` runs no test); an empty name between commas is
 // taken for a slip of the keyboard, not for "no test", and refused.
 bool parseTestList(std::string_view list, std::span<const std::string_view> known, std::vector<std::string>& chosen,
                    std::string& error)
 {
-    if (trimmed(list).empty())
+    if (common::trim(list, common::isBlank).empty())
         return true;
-    for (;;) {
-        const auto comma = list.find(',');
-        const std::string_view name = trimmed(list.substr(0, comma));
+    for (const std::string_view item : common::splitList(list)) {
+        const std::string_view name = common::trim(item, common::isBlank);
         if (name.empty()) {
             error = "the list of tests has an empty name; separate the names with single commas";
             return false;
@@ -48,10 +39,8 @@ bool parseTestList(std::string_view list, std::span<const std::string_view> know
             return false;
         }
         chosen.emplace_back(name);
-        if (comma == std::string_view::npos)
-            return true;
-        list.remove_prefix(comma + 1);
     }
+    return true;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/posix/FileRegistry.h"
 
-#include "platform/RegFile.h"
+#include "platform/regfile/RegFile.h"
 #include "platform/posix/Descriptor.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-// The registry kept as one text file in the `.reg` export format (platform/RegFile.h), so that an
-// administrator can edit it, or use a file exported from a Windows PC as it is. Every open reads the
+// The registry kept as one text file in the `.reg` export format (platform/regfile/RegFile.h), so
+// that an administrator can edit it, or use a file exported from a Windows PC as it is. Every open reads the
 // file afresh. The program only reads it: nothing of ours is ever written there.
 #pragma once
 

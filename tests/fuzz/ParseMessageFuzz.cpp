@@ -1,8 +1,8 @@
 // Every datagram on the LAN reaches parseMessage. Beyond never crashing, reading out of bounds or
 // leaking, a message it accepts must keep what it received, and writing it out again must give a
 // text that reads back as the same message, except where the text form cannot carry a field.
+#include "common/Text.h"
 #include "zav/MessageText.h"
-#include "zav/TextUtil.h"
 #include "zav/zavMsg.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ std::string_view view(std::span<const char> text)
 
 bool isLower(std::string_view s)
 {
-    return zav::toLower(s) == s;
+    return common::toLower(s) == s;
 }
 
 void requireWellFormed(const zav::zavMsg& msg)
@@ -51,7 +51,7 @@ void requireWellFormed(const zav::zavMsg& msg)
     const auto& items = msg.getItems();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& name = items[i]->getName();
-        require(!name.empty() && name != zav::blockClose && isLower(name) && zav::trimView(name) == name &&
+        require(!name.empty() && name != zav::blockClose && isLower(name) && common::trim(name) == name &&
                     name.find_first_of(std::string_view("=\r\n\0", 4)) == std::string::npos,
                 "item name as a body line gives it");
         for (std::size_t j = 0; j < i; ++j)
@@ -71,7 +71,7 @@ std::size_t describedReadLine(const char* text, std::size_t position, std::strin
         const char c = text[at];
         if (c != '\0' && c != '\n' && c != '\r')
             continue;
-        line = zav::trim(std::string_view(text + position, at - position));
+        line = common::trim(std::string_view(text + position, at - position));
         if (c == '\0')
             return at;
         if (!line.empty())
@@ -105,7 +105,7 @@ Items itemsOf(const zav::zavMsg& msg, bool asReadBack)
             continue;
         auto& [name, values] = out.emplace_back(item->getName(), std::vector<std::string>{});
         for (const std::string& value : item->getValues())
-            values.emplace_back(asReadBack ? zav::trim(value) : value);
+            values.emplace_back(asReadBack ? common::trim(value) : std::string_view(value));
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // The registry store file is outside input: an administrator edits it, or copies in an export
 // from a Windows PC. Whatever it holds, reading must not crash or read out of bounds, and every
 // key the readers ask for is found or not, the same way under any spelling of its case.
-#include "platform/RegFile.h"
+#include "platform/regfile/RegFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include "resources/Settings.h"
 
 #include "Controls.h"
+#include "DialogFixture.h"
 #include "GuiTestMain.h"
 #include "ModalWindows.h"
 #include "PlatformDoubles.h"
@@ -42,8 +43,8 @@ using testing_support::writeFile;
 
 namespace {
 
-constexpr int kClose = 1, kBrowser = 1013, kRunTests = 1001, kSelectNone = 1010;
-const std::vector<int> kBoxes = {1003, 1004, 1005, 1006};
+// The report window's controls.
+constexpr int kClose = 1, kBrowser = 1013;
 
 // Stands in for the desktop's browser: the web addresses it was asked to open.
 class DesktopBrowserRecorder : public QObject {
@@ -67,26 +68,12 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-std::vector<bool> checkStates(const QWidget& dialog)
-{
-    std::vector<bool> states;
-    for (int id : kBoxes)
-        states.push_back(control<QCheckBox>(dialog, id)->isChecked());
-    return states;
-}
-
 } // namespace
 
-class ReportWindowTest : public QObject {
+class ReportWindowTest : public QObject, private DialogFixture {
     Q_OBJECT
 
 private:
-    TempDir storeDir_; // no store file: an empty registry
-    testing_support::TestServices platform_{storeDir_ / "registry.reg"};
-    const platform::Services& services_ = platform_.services();
-    std::optional<TempDir> dir_;
-    std::optional<ScopedWorkingDirectory> workingDirectory_;
-    std::vector<TestKind> catalog_;
     std::optional<DesktopBrowserRecorder> desktopBrowser_;
     std::optional<CSondrikDlg> dialog_;
 
@@ -151,12 +138,9 @@ private:
 private slots:
     void init()
     {
-        resetScript();
-        catalog_ = scriptedCatalog();
-        dir_.emplace();
+        startCase();
         reportDir_ = dir_->path();
         reportDirEncoded_.clear();
-        workingDirectory_.emplace(dir_->path());
         desktopBrowser_.emplace();
     }
 
@@ -164,8 +148,7 @@ private slots:
     {
         dialog_.reset();
         desktopBrowser_.reset();
-        workingDirectory_.reset();
-        dir_.reset();
+        endCase();
     }
 
     void windowFollowsTheLayout()

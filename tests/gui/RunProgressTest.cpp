@@ -12,6 +12,7 @@
 #include "platform/UdpSocket.h"
 
 #include "Controls.h"
+#include "DialogFixture.h"
 #include "GuiTestMain.h"
 #include "ModalWindows.h"
 #include "PlatformDoubles.h"
@@ -40,7 +41,6 @@ using testing_support::writeFile;
 
 namespace {
 
-constexpr int kRunTests = 1001, kHub = 1004, kApps = 1006;
 const std::string kEarlierReport = "an earlier report, which a cancelled run must leave as it is\n";
 
 // The port lister that the Hub test of these catalogs starts.
@@ -106,17 +106,11 @@ struct Seen {
 
 } // namespace
 
-class RunProgressTest : public QObject {
+class RunProgressTest : public QObject, private DialogFixture {
     Q_OBJECT
 
 private:
-    TempDir storeDir_;
-    std::filesystem::path store_ = storeDir_ / "registry.reg";
-    testing_support::TestServices platform_{store_};
-    const platform::Services& services_ = platform_.services();
     TempDir tools_;
-    std::optional<TempDir> dir_;
-    std::optional<ScopedWorkingDirectory> workingDirectory_;
 
     // Waits, inside the progress window, until it names `test` and a wait that starts with `wait`;
     // then checks on the dialog beneath it.
@@ -145,17 +139,11 @@ private slots:
 
     void init()
     {
-        resetScript();
+        startCase();
         testing_support::writeZavStore(store_, {});
-        dir_.emplace();
-        workingDirectory_.emplace(dir_->path());
     }
 
-    void cleanup()
-    {
-        workingDirectory_.reset();
-        dir_.reset();
-    }
+    void cleanup() { endCase(); }
 
     void cancelEndsAWaitingRunAtOnceWithoutAReport_data()
     {

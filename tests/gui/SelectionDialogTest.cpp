@@ -6,6 +6,7 @@
 #include "zav/EventLog.h"
 
 #include "Controls.h"
+#include "DialogFixture.h"
 #include "GuiTestMain.h"
 #include "ModalWindows.h"
 #include "PlatformDoubles.h"
@@ -38,10 +39,6 @@ using testing_support::writeFile;
 
 namespace {
 
-constexpr int kRunTests = 1001, kExit = 1002, kNetworkSettings = 1003, kHub = 1004, kFirewall = 1005, kApps = 1006,
-              kSelectAll = 1009, kSelectNone = 1010;
-const std::vector<int> kBoxes = {kNetworkSettings, kHub, kFirewall, kApps};
-
 // A file or folder that not even root may write: bound read-only onto itself, in the mounts of this
 // process alone.
 class ReadOnlyBinding {
@@ -71,14 +68,6 @@ private:
     bool bound_ = false;
 };
 
-std::vector<bool> checkStates(const QWidget& dialog)
-{
-    std::vector<bool> states;
-    for (int id : kBoxes)
-        states.push_back(control<QCheckBox>(dialog, id)->isChecked());
-    return states;
-}
-
 QUrl reportUrl(const std::filesystem::path& directory)
 {
     return QUrl::fromLocalFile(QString::fromStdString((directory / "zavtest.html").string()));
@@ -102,31 +91,12 @@ void expectReport(ModalWindows& modals, const QUrl& url, ShownReport& shown)
 
 } // namespace
 
-class SelectionDialogTest : public QObject {
+class SelectionDialogTest : public QObject, private DialogFixture {
     Q_OBJECT
 
-private:
-    TempDir storeDir_; // no store file: an empty registry
-    testing_support::TestServices platform_{storeDir_ / "registry.reg"};
-    const platform::Services& services_ = platform_.services();
-    std::optional<TempDir> dir_;
-    std::optional<ScopedWorkingDirectory> workingDirectory_;
-    std::vector<TestKind> catalog_;
-
 private slots:
-    void init()
-    {
-        resetScript();
-        catalog_ = scriptedCatalog();
-        dir_.emplace();
-        workingDirectory_.emplace(dir_->path());
-    }
-
-    void cleanup()
-    {
-        workingDirectory_.reset();
-        dir_.reset();
-    }
+    void init() { startCase(); }
+    void cleanup() { endCase(); }
 
     void controlsFollowTheLayout_data()
     {

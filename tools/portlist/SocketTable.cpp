@@ -3,6 +3,7 @@
 #include "SocketHolders.h"
 
 #include "common/ControlCharacters.h"
+#include "common/Text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -43,37 +44,19 @@ TableRead readWhole(const std::string& path, std::string& content)
     }
 }
 
+// The kernel's columns: whole numbers, hexadecimal ones of at most 16 digits.
 bool parseHex(std::string_view text, std::uint64_t& value)
 {
-    if (text.empty() || text.size() > 16)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else
-            return false;
-        value = value << 4 | digit;
-    }
-    return true;
+    const auto number = text.size() <= 16 ? common::wholeNumber<std::uint64_t>(text, 16) : std::nullopt;
+    value = number.value_or(0);
+    return number.has_value();
 }
 
 bool parseDecimal(std::string_view text, std::uint64_t& value)
 {
-    if (text.empty())
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return true;
+    const auto number = common::wholeNumber<std::uint64_t>(text);
+    value = number.value_or(0);
+    return number.has_value();
 }
 
 // "0100007F:0F19": the address as the kernel holds it, printed word by word in this machine's byte

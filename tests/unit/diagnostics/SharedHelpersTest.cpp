@@ -1,7 +1,7 @@
 // What the settings and hub tests share: reading a registry value as text, this PC's addresses,
 // and the address conversion.
 #include "diagnostics/LocalAddresses.h"
-#include "diagnostics/StringValue.h"
+#include "platform/StringValue.h"
 #include "platform/Registry.h"
 #include "platform/posix/FileRegistry.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 using testing_support::ipv4;
 using testing_support::TempDir;
+using platform::readStringValue;
+using platform::StringValue;
 using State = StringValue::State;
 
 struct ValueCase {

@@ -1,6 +1,6 @@
 // The store's UTF-16LE conversion: text of every plane both ways, and any 8-bit string through a
 // UTF-16 file and back unchanged.
-#include "platform/Utf16.h"
+#include "platform/regfile/Utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "zav/TextUtil.h"
+#include "common/Text.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace zav {
+namespace common {
 
 namespace {
 
@@ -45,11 +45,6 @@ std::string toLower(std::string_view s)
     return lower;
 }
 
-std::string trim(std::string_view s)
-{
-    return std::string(trimView(s));
-}
-
 bool splitAt(std::string_view s, char separator, std::string& left, std::string& right)
 {
     std::string_view leftView;
@@ -61,4 +56,16 @@ bool splitAt(std::string_view s, char separator, std::string& left, std::string&
     return true;
 }
 
-} // namespace zav
+std::vector<std::string_view> splitList(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return pieces;
+        text.remove_prefix(at + 1);
+    }
+}
+
+} // namespace common

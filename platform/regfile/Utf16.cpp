@@ -1,4 +1,4 @@
-#include "platform/Utf16.h"
+#include "platform/regfile/Utf16.h"
 
 #include <cstdint>
 

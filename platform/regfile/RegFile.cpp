@@ -1,8 +1,11 @@
-#include "platform/RegFile.h"
+#include "platform/regfile/RegFile.h"
 
+#include "common/Text.h"
 #include "platform/RegistryCodes.h"
-#include "platform/Utf16.h"
+#include "platform/regfile/Utf16.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 
@@ -15,71 +18,34 @@ constexpr std::string_view kOurRoot = "HKEY_LOCAL_MACHINE";
 constexpr std::string_view kSoftware = "software";
 constexpr std::string_view kWow6432Node = "wow6432node";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using common::isBlank;
 
-std::string fold(std::string_view text)
+// Entries are trimmed of spaces and tabs only.
+std::string_view trimStart(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
+    return common::trimStart(text, isBlank);
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+std::string_view trim(std::string_view text)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimLeft(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view trimRight(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return common::trim(text, isBlank);
 }
 
 // One to eight hex digits and nothing else.
 std::optional<std::uint32_t> parseHexNumber(std::string_view digits)
 {
-    if (digits.empty() || digits.size() > 8)
+    if (digits.size() > 8)
         return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        const int digit = hexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
+    return common::wholeNumber<std::uint32_t>(digits, 16);
+}
+
+// One or two hex digits at the start of text, as the bytes of a hex list are written; gives how
+// many were read (none: 0).
+std::size_t readHexByte(std::string_view text, std::uint8_t& byte)
+{
+    const char* begin = text.data();
+    const auto [stop, error] = std::from_chars(begin, begin + std::min<std::size_t>(text.size(), 2), byte, 16);
+    return error == std::errc() ? static_cast<std::size_t>(stop - begin) : 0;
 }
 
 // A quoted string starting at text[pos]; `pos` ends past the closing quote. Only \\ and \" are
@@ -109,14 +75,7 @@ bool isStringType(std::uint32_t type) { return type == kRegSz || type == kRegExp
 
 bool RegFile::NameLess::operator()(std::string_view a, std::string_view b) const
 {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        const char x = lowerAscii(a[i]);
-        const char y = lowerAscii(b[i]);
-        if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    return a.size() < b.size();
+    return common::lessIgnoringCase(a, b);
 }
 
 RegFile::RegFile() : keys_(1) {}
@@ -164,7 +123,7 @@ void RegFile::readEntries()
     bool version5 = false;
     bool headed = false;
     if (!lines_.empty()) {
-        const std::string_view header = trimRight(lines_[0]);
+        const std::string_view header = common::trimEnd(lines_[0], isBlank);
         version5 = header == kVersion5Header;
         headed = version5 || header == kVersion4Header;
     }
@@ -175,7 +134,7 @@ void RegFile::readEntries()
 
     std::size_t current = kNone; // the key that values go to
     while (i < lines_.size()) {
-        const std::string_view line = trimRight(trimLeft(lines_[i]));
+        const std::string_view line = trim(lines_[i]);
         if (line.empty() || line.front() == ';') {
             ++i;
             continue;
@@ -200,7 +159,7 @@ std::size_t RegFile::readSection(std::string_view line)
         inner.remove_prefix(1);
     const std::size_t slash = inner.find('\\');
     const std::string_view root = inner.substr(0, slash);
-    if (!equalsNoCase(root, kOurRoot))
+    if (!common::equalsIgnoringCase(root, kOurRoot))
         return kNone; // another root's keys (or no root at all): not ours, their values are skipped
     const std::string_view path = slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
     if ((slash != std::string_view::npos && path.empty()) || !isValidKeyPath(path))
@@ -231,7 +190,7 @@ std::size_t RegFile::readValue(std::size_t first, std::size_t key)
     if (pos >= text.size() || text[pos] != '=')
         return 1;
     ++pos;
-    const std::string_view data = trimRight(trimLeft(text.substr(pos)));
+    const std::string_view data = trim(text.substr(pos));
 
     std::size_t lines = 1;
     RegValue value;
@@ -246,14 +205,14 @@ std::size_t RegFile::readValue(std::size_t first, std::size_t key)
         value.data.push_back(0);
     } else if (data == "-") {
         deleting = true;
-    } else if (startsWithNoCase(data, "dword:")) {
+    } else if (common::startsWithIgnoringCase(data, "dword:")) {
         const auto number = parseHexNumber(data.substr(6));
         if (!number)
             return 1;
         value.type = kRegDword;
         for (int shift = 0; shift < 32; shift += 8)
             value.data.push_back(static_cast<std::uint8_t>(*number >> shift));
-    } else if (startsWithNoCase(data, "hex")) {
+    } else if (common::startsWithIgnoringCase(data, "hex")) {
         std::string_view rest = data.substr(3);
         value.type = kRegBinary;
         if (rest.starts_with('(')) {
@@ -275,28 +234,24 @@ std::size_t RegFile::readValue(std::size_t first, std::size_t key)
         std::string bytes;
         std::size_t line = first;
         for (;;) {
-            rest = trimLeft(rest);
+            rest = trimStart(rest);
             if (rest.empty())
                 break;
             if (rest.front() == '\\') {
-                if (!trimLeft(rest.substr(1)).empty())
+                if (!trimStart(rest.substr(1)).empty())
                     return line - first + 1;
                 if (line + 1 >= lines_.size())
                     return line - first + 1;
                 rest = lines_[++line];
                 continue;
             }
-            const int high = hexDigit(rest.front());
-            if (high < 0)
+            std::uint8_t byte = 0;
+            const std::size_t digits = readHexByte(rest, byte);
+            if (digits == 0)
                 return line == first ? 1 : line - first;
-            int byte = high;
-            rest.remove_prefix(1);
-            if (!rest.empty() && hexDigit(rest.front()) >= 0) {
-                byte = byte * 16 + hexDigit(rest.front());
-                rest.remove_prefix(1);
-            }
+            rest.remove_prefix(digits);
             bytes.push_back(static_cast<char>(byte));
-            rest = trimLeft(rest);
+            rest = trimStart(rest);
             if (rest.starts_with(','))
                 rest.remove_prefix(1);
             else if (!rest.empty() && rest.front() != '\\')
@@ -315,12 +270,12 @@ std::size_t RegFile::readValue(std::size_t first, std::size_t key)
     std::unique_ptr<Values>& values = keys_[key].values;
     if (deleting) {
         if (values)
-            values->erase(fold(name));
+            values->erase(common::toLower(name));
         return lines;
     }
     if (!values)
         values = std::make_unique<Values>();
-    (*values)[fold(name)] = std::move(value);
+    (*values)[common::toLower(name)] = std::move(value);
     return lines;
 }
 
@@ -354,7 +309,7 @@ std::size_t RegFile::ensureKey(std::string_view path)
             key = child->second;
         } else {
             const std::size_t made = keys_.size();
-            keys_[key].children.emplace(fold(name), made);
+            keys_[key].children.emplace(common::toLower(name), made);
             keys_.emplace_back(); // after the emplace into keys_[key]: this may move every key
             key = made;
         }
@@ -391,8 +346,9 @@ const RegFile::Values* RegFile::findKey(std::string_view path) const
         const std::size_t cut = path.find('\\');
         const std::string_view first = path.substr(0, cut);
         const std::string_view rest = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
-        if (!rest.empty() && equalsNoCase(first, kSoftware) && !equalsNoCase(rest, kWow6432Node) &&
-            !startsWithNoCase(rest, std::string(kWow6432Node) + "\\"))
+        if (!rest.empty() && common::equalsIgnoringCase(first, kSoftware) &&
+            !common::equalsIgnoringCase(rest, kWow6432Node) &&
+            !common::startsWithIgnoringCase(rest, std::string(kWow6432Node) + "\\"))
             key = walk(walk(walk(kRoot, first), kWow6432Node), rest);
     }
     if (key == kNone)
@@ -402,7 +358,7 @@ const RegFile::Values* RegFile::findKey(std::string_view path) const
 
 std::string RegFile::foldCase(std::string_view text)
 {
-    return fold(text);
+    return common::toLower(text);
 }
 
 bool RegFile::isValidKeyPath(std::string_view path)

@@ -1,13 +1,14 @@
-// A registry value read as the diagnostic tests judge it: absent, present but not a string, or a
-// string with its text.
+// A registry value read as text, the one way every reader of the settings reads one: absent,
+// present but not a string, or a string with its text. The transport takes the text of a string
+// and nothing else; the diagnostic tests also tell the other two apart.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace platform {
+
 class RegistryKey;
-}
 
 struct StringValue {
     enum class State {
@@ -23,4 +24,6 @@ struct StringValue {
 // Asks for the size of the value's data, then reads type and data into a buffer of that size. The
 // text never reaches past the data actually read. A value that changes between the two queries so
 // that the second one fails counts as absent.
-StringValue readStringValue(const platform::RegistryKey& key, std::string_view name);
+StringValue readStringValue(const RegistryKey& key, std::string_view name);
+
+} // namespace platform
