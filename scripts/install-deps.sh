@@ -11,6 +11,8 @@
 #   fuzz     the libFuzzer targets (clang)
 #   package  the manual pages, the .deb packages and their checks
 #   xvfb     a real X display, for screenshots (also: --with-xvfb)
+#   windesk  the Windows desktop program's installer (msitools: wixl) and its tests under Wine on
+#            a virtual display (Xvfb); with the Windows build's own group
 set -euo pipefail
 
 declare -A group=(
@@ -21,6 +23,7 @@ declare -A group=(
   [fuzz]="clang libclang-rt-14-dev"
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
+  [windesk]="msitools wixl xvfb xauth binutils"
 )
 # libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
 # in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry; xmllint
@@ -30,7 +33,7 @@ chosen=()
 for argument in "$@"; do
   case $argument in
     --with-xvfb) chosen+=(build desktop run test fuzz package xvfb) ;;
-    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,15s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *)
       [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
       chosen+=("$argument")
