@@ -13,6 +13,8 @@
 #   package  the manual pages, the .deb packages and their checks
 #   xvfb     a real X display, for screenshots (also: --with-xvfb)
 #   windows  cross-building for Windows and testing under Wine (scripts/windows.sh)
+#   windesk  the Windows desktop program's installer (msitools: wixl) and its tests under Wine on
+#            a virtual display (Xvfb); needs the windows group too
 set -euo pipefail
 
 declare -A group=(
@@ -25,6 +27,7 @@ declare -A group=(
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux"
+  [windesk]="msitools wixl xvfb xauth binutils"
 )
 # libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
 # in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry; xmllint
@@ -34,7 +37,7 @@ chosen=()
 for argument in "$@"; do
   case $argument in
     --with-xvfb) chosen+=(build desktop run test fuzz format package xvfb) ;;
-    -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *)
       [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
       chosen+=("$argument")

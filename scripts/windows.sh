@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build: installs what is missing (mingw-w64 with POSIX threads, wine64, GoogleTest's
-# source; scripts/install-deps.sh windows), cross-builds the core, sondrik.exe and the port lister
+# source; msitools, wixl and Xvfb for the desktop program's installer and tests;
+# scripts/install-deps.sh windows windesk), cross-builds the core, sondrik.exe and the port lister
 # into build/windows, and with --test runs the Windows suite under Wine, each test in private
 # network and mount namespaces with a Wine prefix and a wineserver of its own (tests/wine/).
 #
@@ -17,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
   shift
 fi
 
-scripts/install-deps.sh windows
+scripts/install-deps.sh windows windesk
 build=build/windows
 launcher=()
 if command -v ccache >/dev/null; then
