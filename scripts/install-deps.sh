@@ -37,7 +37,7 @@ chosen=()
 for argument in "$@"; do
   case $argument in
     --with-xvfb) chosen+=(build desktop run test fuzz format package xvfb) ;;
-    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *)
       [[ -n "${group[$argument]:-}" ]] || { echo "${0##*/}: no group '$argument' (${!group[*]})" >&2; exit 2; }
       chosen+=("$argument")
