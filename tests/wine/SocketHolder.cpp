@@ -13,13 +13,13 @@
 
 namespace {
 
-SOCKET open(const std::string& spec)
+SOCKET open(const std::string& socketName)
 {
-    const std::size_t colon = spec.find(':');
+    const std::size_t colon = socketName.find(':');
     if (colon == std::string::npos)
         return INVALID_SOCKET;
-    const std::string kind = spec.substr(0, colon);
-    const auto port = static_cast<u_short>(std::atoi(spec.c_str() + colon + 1));
+    const std::string kind = socketName.substr(0, colon);
+    const auto port = static_cast<u_short>(std::atoi(socketName.c_str() + colon + 1));
     const bool udp = kind.starts_with("udp");
     const bool v6 = kind.ends_with("6");
     const SOCKET s = ::socket(v6 ? AF_INET6 : AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
