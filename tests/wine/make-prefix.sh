@@ -14,7 +14,8 @@ if [[ "${SONDRIK_WINE_INSIDE:-}" != 1 ]]; then
     [[ $(id -u) == 0 ]] || userns=(--user --map-root-user)
     SONDRIK_WINE_INSIDE=1 exec unshare "${userns[@]}" --net --mount --propagation private -- "$0" "$@"
 fi
-mount -t tmpfs -o mode=1777 wine-tmp /tmp
+source "$(dirname "$(realpath "$0")")/private-tmp.sh"
+mount_private_tmp "$(realpath -m "$dir")" "$(realpath "$0")"
 rm -rf "$dir.partial"
 mkdir -p "$dir.partial"
 export WINEPREFIX=$(realpath "$dir.partial") WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64

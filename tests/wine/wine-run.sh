@@ -50,7 +50,12 @@ template=$(realpath "$template")
 ip link set lo up
 ip route add 255.255.255.255/32 dev lo src 127.0.0.1
 
-mount -t tmpfs -o mode=1777 wine-tmp /tmp
+source "$(dirname "$(realpath "$0")")/private-tmp.sh"
+kept=("$template" "$PWD" "$(realpath "$0")")
+for argument in "$@"; do
+    [[ $argument == /* ]] && kept+=("$argument")
+done
+mount_private_tmp "${kept[@]}"
 mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
 mount -t overlay wine-prefix -o "lowerdir=$template,upperdir=/tmp/wine/upper,workdir=/tmp/wine/work" /tmp/wine/prefix
 
