@@ -31,6 +31,11 @@ chmod +x /tmp/browser.sh
 # with Wine's winebrowser, which hands them to the browser above, as a PC with a default browser does.
 "$WINE" reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
 "$WINE" reg add 'HKCR\htmlfile\shell\open\command' /ve /d 'C:\windows\system32\winebrowser.exe "%1"' /f >/dev/null 2>&1
+# reg.exe started the prefix's desktop process before the virtual display is there; a desktop
+# without a display shows no window. A new server starts it again, on the display, for the driver.
+"$WINESERVER" -k
+"$WINESERVER" -w
+wine_start_server
 
 hub=$(start_fake /tmp/hub.log "$fake_hub" quiet)
 start_fake /tmp/app1.log "$fake_app" source=zav-lamp.kitchen port=41001 reply=hbeat.app >/dev/null
