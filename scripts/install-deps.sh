@@ -18,7 +18,7 @@
 set -euo pipefail
 
 declare -A group=(
-  [build]="cmake ninja-build g++ pkg-config nlohmann-json3-dev libsystemd-dev"
+  [build]="cmake ninja-build g++ pkg-config nlohmann-json3-dev"
   [desktop]="qt6-base-dev qt6-webengine-dev fonts-liberation"
   [run]="iproute2 util-linux"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema desktop-file-utils libxml2-utils w3c-sgml-lib"
@@ -29,9 +29,8 @@ declare -A group=(
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux"
   [windesk]="msitools wixl xvfb xauth binutils"
 )
-# libsystemd-dev: events to the journal (without it they go to syslog). fonts-liberation: Arial
-# in the report renders as Liberation Sans. desktop-file-utils checks the desktop entry; xmllint
-# with the XHTML DTDs of w3c-sgml-lib validates the help pages.
+# fonts-liberation: Arial in the report renders as Liberation Sans. desktop-file-utils checks the
+# desktop entry; xmllint with the XHTML DTDs of w3c-sgml-lib validates the help pages.
 
 chosen=()
 for argument in "$@"; do

@@ -1,15 +1,13 @@
 #include "platform/posix/PosixSystemLog.h"
 
-#if SONDRIK_HAVE_JOURNAL
-// The entries name the program, not the file and line of this code.
-#define SD_JOURNAL_SUPPRESS_LOCATION
-#include <systemd/sd-journal.h>
-#endif
+#include "platform/posix/Descriptor.h"
 
-#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
+#include <sys/un.h>
 #include <syslog.h>
 
 namespace platform {
@@ -47,30 +45,54 @@ std::string joinTexts(std::span<const std::string_view> texts)
     return message;
 }
 
-#if SONDRIK_HAVE_JOURNAL
+// The journal's native protocol, spoken directly (its library would load seven more shared
+// objects into every start of the program): one datagram per entry, each field "NAME=value\n",
+// or, for a value that holds a line feed, "NAME\n", the value's size as 64-bit little-endian,
+// the value and "\n". Each field goes as its exact bytes: no text is a format string. The
+// entries name the program, not the file and line of this code.
 class JournalSource final : public EventSource {
 public:
-    explicit JournalSource(std::string_view name) : identifier_("SYSLOG_IDENTIFIER=" + std::string(name)) {}
+    explicit JournalSource(std::string_view name)
+        : identifier_(name), socket_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+    }
 
-    // Each field goes as its exact bytes: no text of ours or the caller's is a format string.
     bool report(std::uint16_t type, std::uint32_t eventId, std::span<const std::string_view> texts) override
     {
-        const std::string message = "MESSAGE=" + joinTexts(texts);
-        const std::string priority = "PRIORITY=" + std::to_string(syslogPriority(type));
-        const std::string id = "ZAV_EVENT_ID=" + std::to_string(eventId);
-        std::array<iovec, 4> fields{field(message), field(priority), field(identifier_), field(id)};
-        return ::sd_journal_sendv(fields.data(), static_cast<int>(fields.size())) == 0;
+        if (!socket_)
+            return false;
+        std::string entry;
+        appendField(entry, "MESSAGE", joinTexts(texts));
+        appendField(entry, "PRIORITY", std::to_string(syslogPriority(type)));
+        appendField(entry, "SYSLOG_IDENTIFIER", identifier_);
+        appendField(entry, "ZAV_EVENT_ID", std::to_string(eventId));
+        sockaddr_un journal{};
+        journal.sun_family = AF_UNIX;
+        static_assert(sizeof journal.sun_path > std::char_traits<char>::length(PosixSystemLog::journalSocket));
+        std::strcpy(journal.sun_path, PosixSystemLog::journalSocket);
+        const ssize_t sent = ::sendto(socket_.get(), entry.data(), entry.size(), MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&journal), sizeof journal);
+        return sent == static_cast<ssize_t>(entry.size());
     }
 
 private:
-    static iovec field(const std::string& text)
+    static void appendField(std::string& entry, std::string_view name, std::string_view value)
     {
-        return iovec{const_cast<char*>(text.data()), text.size()};
+        entry += name;
+        if (value.find('\n') == std::string_view::npos) {
+            entry += '=';
+        } else {
+            entry += '\n';
+            for (int byte = 0; byte < 8; ++byte)
+                entry += static_cast<char>((static_cast<std::uint64_t>(value.size()) >> (8 * byte)) & 0xff);
+        }
+        entry += value;
+        entry += '\n';
     }
 
     std::string identifier_;
+    Descriptor socket_;
 };
-#endif
 
 // syslog(3) keeps one identity per process; each report sets ours again, so that a source opened
 // later under another name cannot take it over.
@@ -99,10 +121,8 @@ private:
 
 std::unique_ptr<EventSource> PosixSystemLog::openSource(std::string_view name)
 {
-#if SONDRIK_HAVE_JOURNAL
     if (isSocket(journalSocket))
         return std::make_unique<JournalSource>(name);
-#endif
     if (isSocket(syslogSocket))
         return std::make_unique<SyslogSource>(name);
     return nullptr;

@@ -15,7 +15,7 @@ namespace platform {
 
 class PosixSystemLog final : public SystemLog {
 public:
-    static constexpr const char* journalSocket = "/run/systemd/journal/socket"; // where libsystemd sends
+    static constexpr const char* journalSocket = "/run/systemd/journal/socket"; // the journal's native protocol
     static constexpr const char* syslogSocket = "/dev/log";                     // where syslog(3) sends
 
     std::unique_ptr<EventSource> openSource(std::string_view name) override;
