@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,26 +18,14 @@ namespace {
 using Kind = ReportEntryKind;
 namespace text = finding_text;
 
-// What a heartbeat tells, in the order the report shows it.
-struct ShownItem {
-    std::string_view name;
-    int textNumber;
-};
-constexpr ShownItem kShownItems[] = {
-    {"version", text::kVersionIs},
-    {"remote-ip", text::kIpAddressIs},
-    {"port", text::kPortIs},
-    {"interval", text::kIntervalIs},
-};
-
 } // namespace
 
 std::string deviceNameOf(std::string_view source)
 {
-    std::string vendor, rest, device, instance;
-    if (!common::splitAt(source, '-', vendor, rest) || !common::splitAt(rest, '.', device, instance))
+    std::string_view vendor, rest, device, instance;
+    if (!common::splitAtView(source, '-', vendor, rest) || !common::splitAtView(rest, '.', device, instance))
         return {};
-    return device;
+    return std::string(device);
 }
 
 bool isApplicationAnswer(const zav::zavMsg& msg)
@@ -117,20 +106,31 @@ void zavTestApps::reportApplications(const std::vector<zav::Ref<zav::zavMsg>>& r
 {
     addEntry(Kind::Info, text::kApplicationsAnswered, false);
     addEntry(Kind::Warning, text::kNotAllApplicationsAnswer, false);
+    applications_.reserve(responders.size());
     for (const zav::Ref<zav::zavMsg>& answer : responders)
         reportApplication(*answer);
 }
 
 void zavTestApps::reportApplication(const zav::zavMsg& answer)
 {
-    addEntryWithText(Kind::SubHeading, text::kIndent, deviceNameOf(answer.getSource()), false);
-    addEntryWithText(Kind::Info, text::kSourceIs, answer.getSource(), false);
-    for (const ShownItem& item : kShownItems) {
-        const std::string value = answer.getValue(item.name, 0);
-        if (!value.empty())
-            addEntryWithText(Kind::Info, item.textNumber, value, false);
-    }
-    applications_.push_back({answer.getSource(), deviceNameOf(answer.getSource()), answer.getValue("remote-ip", 0),
-                             answer.getValue("port", 0), answer.getValue("interval", 0),
-                             answer.getValue("version", 0)});
+    FoundApplication& found = applications_.emplace_back();
+    found.source = answer.getSource();
+    found.device = deviceNameOf(found.source);
+    found.address = answer.getValue("remote-ip", 0);
+    found.port = answer.getValue("port", 0);
+    found.interval = answer.getValue("interval", 0);
+    found.version = answer.getValue("version", 0);
+
+    addEntryWithText(Kind::SubHeading, text::kIndent, found.device, false);
+    addEntryWithText(Kind::Info, text::kSourceIs, found.source, false);
+    // What a heartbeat tells, in the order the report shows it; an item it lacks is left out.
+    const std::pair<int, const std::string*> shown[] = {
+        {text::kVersionIs, &found.version},
+        {text::kIpAddressIs, &found.address},
+        {text::kPortIs, &found.port},
+        {text::kIntervalIs, &found.interval},
+    };
+    for (const auto& [textNumber, value] : shown)
+        if (!value->empty())
+            addEntryWithText(Kind::Info, textNumber, *value, false);
 }

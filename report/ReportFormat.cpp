@@ -36,10 +36,8 @@ std::string_view openingFragment(ReportEntryKind kind)
     return "<div class=\"ReportInfo\">"; // not reached: entries are made with one of the six kinds
 }
 
-std::string escape(std::string_view text, bool inAttribute)
+void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
-    std::string out;
-    out.reserve(text.size());
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -54,6 +52,13 @@ std::string escape(std::string_view text, bool inAttribute)
         default: out += c;
         }
     }
+}
+
+std::string escape(std::string_view text, bool inAttribute)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text, inAttribute);
     return out;
 }
 
@@ -89,20 +94,26 @@ std::string escapeLink(std::string_view link)
 
 std::string fragment(const ReportEntry& entry)
 {
-    std::string out(openingFragment(entry.kind));
+    std::string out;
+    appendFragment(out, entry);
+    return out;
+}
+
+void appendFragment(std::string& out, const ReportEntry& entry)
+{
+    out += openingFragment(entry.kind);
     if (entry.lineBreak)
         out += "<br>";
     if (entry.kind == ReportEntryKind::Link) {
         out += "<a style=\"color:green\" href=\"";
-        out += escapeLink(entry.link);
+        appendEscaped(out, entry.link, true);
         out += "\">";
-        out += escapeText(entry.text);
+        appendEscaped(out, entry.text, false);
         out += "</a>";
     } else {
-        out += escapeText(entry.text);
+        appendEscaped(out, entry.text, false);
     }
     out += "</div>\n";
-    return out;
 }
 
 } // namespace report

@@ -25,5 +25,7 @@ std::string escapeLink(std::string_view link);
 
 // The whole fragment of one entry, ending in "</div>\n".
 std::string fragment(const ReportEntry& entry);
+// The fragment appended to out: a test's entries make one piece of the file, not one each.
+void appendFragment(std::string& out, const ReportEntry& entry);
 
 } // namespace report

@@ -5,6 +5,8 @@
 #include "report/ReportFormat.h"
 #include "report/TextLoader.h"
 
+#include <utility>
+
 zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox) {}
 
 zavTest::~zavTest()
@@ -24,7 +26,9 @@ void zavTest::addEntry(ReportEntryKind kind, int textNumber, bool lineBreak)
 
 void zavTest::addEntryWithText(ReportEntryKind kind, int textNumber, std::string_view addedText, bool lineBreak)
 {
-    entries_.push_back({kind, loadText(textNumber) + std::string(addedText), {}, lineBreak, textNumber});
+    std::string text = loadText(textNumber);
+    text += addedText;
+    entries_.push_back({kind, std::move(text), {}, lineBreak, textNumber});
 }
 
 void zavTest::addLink(int textNumber, std::string_view linkTarget, bool lineBreak)
@@ -39,6 +43,8 @@ void zavTest::clearEntries()
 
 void zavTest::writeReport(platform::OutputFile& file) const
 {
+    std::string fragments;
     for (const ReportEntry& entry : entries_)
-        file.write(report::fragment(entry));
+        report::appendFragment(fragments, entry);
+    file.write(fragments);
 }
