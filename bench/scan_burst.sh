@@ -2,21 +2,29 @@
 # How the application scan copes with many applications answering at once, on a simulated LAN
 # (scripts/lan.sh): the fake hub and the program on PC 1, ten fake applications on PCs 2 to 11,
 # each answering our heartbeat request as a tenth of the applications (fake_app sources=N), all at
-# once. The hub gets a 4 MB receive buffer, so that what the hub drops does not count against us. For 10, 100 and 1,000 applications it prints how many the report lists (goal: all) and the
-# wall time of `sondrik --run --tests apps` minus the 5 s that the scan must wait after the last
-# answer (goal at 1,000: at most 100 ms) with the program's CPU time, and whether the scan warned of
-# answers the system dropped.
+# once. The hub gets a 4 MB receive buffer, so that what the hub drops does not count against us,
+# and works as PC 1's hub among others (local=): it passes our request on to every PC, but the
+# answers from the other PCs only to PC 1's programs, as on a LAN where each PC's hub serves its
+# own (relaying every answer to the ten application PCs as well would put ten times the LAN's work
+# for the other PCs on this machine's two cores). For 10, 100 and 1,000 applications it prints how
+# many the report lists (goal: all) and the wall time of `sondrik --run --tests apps` minus the 5 s
+# that the scan must wait after the last answer (goal at 1,000: at most 100 ms) with the program's
+# CPU time, and whether the scan warned of answers the system dropped.
 #
 # The wall time also holds what is not the program: entering the PC's namespace and starting the
 # process (the same command with `true` in place of the program, timed in the same rounds and
-# printed apart), and the pace at which the fake applications and the one fake hub, which passes
-# every answer on to all eleven programs, get the answers out. With SCAN_TRACE=1 every run of the
-# program goes through `strace --seccomp-bpf` (stopping at four system calls only), and the
-# summary splits the program's time into start-up (start to the request sent), the answers coming
-# in (request to the last datagram read), and the end (the last read to the exit, minus the 5 s).
+# printed apart), and the pace at which the fake applications and the fake hub get the answers
+# out. With SCAN_TRACE=1 every run of the program goes through `strace --seccomp-bpf` (stopping at
+# four system calls only), and the summary splits the program's time into start-up (start to the
+# request sent), the answers coming in (request to the last datagram read), and the end (the last
+# read to the exit, minus the 5 s).
 #
 #   bench/scan_burst.sh [BUILD_DIR] [RUNS]
 #   SCAN_TRACE=1 bench/scan_burst.sh [BUILD_DIR] [RUNS]
+#   SCAN_BASELINE=path/to/older/sondrik bench/scan_burst.sh [BUILD_DIR] [RUNS]
+#
+# With SCAN_BASELINE every round runs each size with that program too, right after ours, and the
+# summary gives its rows apart ("baseline"): a comparison in the same rounds, under the same load.
 #
 # BUILD_DIR is a release tree with the tests built (default build/release;
 # `cmake --build build/release --target sondrik fake_hub fake_app` builds what is needed); RUNS of
@@ -35,12 +43,16 @@ sizes=(10 100 1000)
 app_pcs=10
 
 trace=${SCAN_TRACE:-0}
+baseline=${SCAN_BASELINE:-}
+programs=(ours)
+[[ -z "$baseline" ]] || programs+=(baseline)
 
 if ! lan_inside; then
   for program in bin/sondrik tests/net/fake_hub tests/net/fake_app; do
     [[ -x "$build/$program" ]] || lan_die "$build/$program is missing: build $build first"
   done
   [[ "$trace" != 1 ]] || command -v strace >/dev/null || lan_die "SCAN_TRACE=1 needs strace (apt-get install strace)"
+  [[ -z "$baseline" || -x "$baseline" ]] || lan_die "SCAN_BASELINE=$baseline is not a program"
   lan_enter "$self" "$@"
 fi
 
@@ -57,11 +69,13 @@ harness_once() {
   awk -v wall="$wall" 'BEGIN { printf "harness %.1f\n", wall * 1000 }'
 }
 
-# One run with SIZE applications: "SIZE WALL_MS LISTED DROP_WARNINGS CPU_MS", and with SCAN_TRACE=1
-# a line "trace SIZE START_MS ANSWERS_MS END_MS" before it.
+# One run of PROGRAM (ours or baseline) with SIZE applications: "PROGRAM SIZE WALL_MS LISTED
+# DROP_WARNINGS CPU_MS", and with SCAN_TRACE=1 a line "trace PROGRAM SIZE START_MS ANSWERS_MS END_MS"
+# before it.
 run_once() {
-  local size=$1 pc pids=()
-  lan_start 1 "$work/hub.out" "$build/tests/net/fake_hub" buffer=4194304 quiet
+  local program=$1 size=$2 pc pids=() executable="$build/bin/sondrik"
+  [[ "$program" == ours ]] || executable=$baseline
+  lan_start 1 "$work/hub.out" "$build/tests/net/fake_hub" buffer=4194304 "local=$(lan_address 1)" quiet
   pids+=($!)
   lan_wait_for_line "$work/hub.out" ready 10
   for ((pc = 2; pc <= app_pcs + 1; pc++)); do
@@ -76,16 +90,16 @@ run_once() {
   local TIMEFORMAT='%3R %3U %3S' wall tracer=()
   [[ "$trace" != 1 ]] ||
     tracer=(strace --seccomp-bpf -f -ttt -e trace=execve,sendto,recvmmsg,exit_group -o "$work/trace")
-  wall=$( { time lan_on 1 env -C "$work" ZAV_REGISTRY="$work/registry.reg" "${tracer[@]}" "$build/bin/sondrik" --run --tests apps \
+  wall=$( { time lan_on 1 env -C "$work" ZAV_REGISTRY="$work/registry.reg" "${tracer[@]}" "$executable" --run --tests apps \
     >/dev/null 2>"$work/err"; } 2>&1 ) || { cat "$work/err" >&2; lan_die "the scan failed"; }
   if [[ "$trace" == 1 ]]; then
     # The first exec, the request, the last read that brought datagrams, the exit.
-    awk -v size="$size" -v offset="$wait_ms" '
+    awk -v program="$program" -v size="$size" -v offset="$wait_ms" '
       /execve\(/ && !start { start = $2 }
       /sendto\(.*zav-cmnd/ { request = $2 }
       /recvmmsg\(/ && !/EAGAIN/ { last = $2 }
       /exit_group/ { end = $2 }
-      END { printf "trace %d %.1f %.1f %.1f\n", size, (request - start) * 1000, (last - request) * 1000,
+      END { printf "trace %s %d %.1f %.1f %.1f\n", program, size, (request - start) * 1000, (last - request) * 1000,
                    (end - last) * 1000 - offset }' "$work/trace"
   fi
   kill "${pids[@]}" 2>/dev/null || true
@@ -94,9 +108,9 @@ run_once() {
   listed=$(grep -c '>Source: ' "$work/zavtest.html" || true)
   warned=$(grep -c 'The system dropped Zav messages' "$work/zavtest.html" || true)
   set -- $wall
-  awk -v size="$size" -v wall="$1" -v cpu="$(awk -v u="$2" -v s="$3" 'BEGIN { print u + s }')" \
+  awk -v program="$program" -v size="$size" -v wall="$1" -v cpu="$(awk -v u="$2" -v s="$3" 'BEGIN { print u + s }')" \
     -v listed="$listed" -v warned="$warned" -v offset="$wait_ms" \
-    'BEGIN { printf "%d %.1f %d %d %.1f\n", size, wall * 1000 - offset, listed, warned, cpu * 1000 }'
+    'BEGIN { printf "%s %d %.1f %d %d %.1f\n", program, size, wall * 1000 - offset, listed, warned, cpu * 1000 }'
 }
 
 echo "The application scan on a simulated LAN: the hub and the program on PC 1, applications on PCs 2 to" \
@@ -104,7 +118,9 @@ echo "The application scan on a simulated LAN: the hub and the program on PC 1, 
 for ((round = 0; round < runs; round++)); do
   harness_once
   for size in "${sizes[@]}"; do
-    run_once "$size"
+    for program in "${programs[@]}"; do
+      run_once "$program" "$size"
+    done
   done
 done > "$work/runs"
 
@@ -114,29 +130,33 @@ median() {
 }
 
 echo
-printf '%-14s %-40s %-16s %s\n' "applications" "wall time minus ${wait_ms} ms (median, min..max)" "CPU (median)" \
+printf '%-22s %-40s %-16s %s\n' "applications" "wall time minus ${wait_ms} ms (median, min..max)" "CPU (median)" \
   "listed (min..max), drop warnings"
 for size in "${sizes[@]}"; do
-  awk -v size="$size" '$1 == size { print $2 }' "$work/runs" | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }' > "$work/wall"
-  awk -v size="$size" '$1 == size { print $3 }' "$work/runs" | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%s %s\n", v[1], v[NR] }' > "$work/listed"
-  cpu=$(awk -v size="$size" '$1 == size { print $5 }' "$work/runs" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  warnings=$(awk -v size="$size" '$1 == size { n += $4 } END { print n + 0 }' "$work/runs")
-  read -r median low high < "$work/wall"
-  read -r fewest most < "$work/listed"
-  printf '%-14s %8.1f ms  (%.1f .. %.1f)%14s %8.1f ms      %d .. %d of %d, %d\n' "$size" "$median" "$low" "$high" "" \
-    "$cpu" "$fewest" "$most" "$size" "$warnings"
+  for program in "${programs[@]}"; do
+    rows=$(awk -v program="$program" -v size="$size" '$1 == program && $2 == size' "$work/runs")
+    read -r median low high < <(awk '{ print $3 }' <<<"$rows" | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }')
+    read -r fewest most < <(awk '{ print $4 }' <<<"$rows" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s\n", v[1], v[NR] }')
+    cpu=$(awk '{ print $6 }' <<<"$rows" | median)
+    warnings=$(awk '{ n += $5 } END { print n + 0 }' <<<"$rows")
+    label=$size
+    [[ "$program" == ours ]] || label="$size ($program)"
+    printf '%-22s %8.1f ms  (%.1f .. %.1f)%14s %8.1f ms      %d .. %d of %d, %d\n' "$label" "$median" "$low" "$high" "" \
+      "$cpu" "$fewest" "$most" "$size" "$warnings"
+  done
 done
 harness=$(awk '$1 == "harness" { print $2 }' "$work/runs" | median)
 printf '\nof which the harness alone (entering PC 1, starting a process): %.1f ms (median)\n' "$harness"
 if [[ "$trace" == 1 ]]; then
-  printf '\n%-14s %-18s %-36s %s\n' "applications" "start to request" "request to the last answer read" \
+  printf '\n%-22s %-18s %-36s %s\n' "applications" "start to request" "request to the last answer read" \
     "last read to exit minus ${wait_ms} ms (medians)"
   for size in "${sizes[@]}"; do
-    start=$(awk -v size="$size" '$1 == "trace" && $2 == size { print $3 }' "$work/runs" | median)
-    answers=$(awk -v size="$size" '$1 == "trace" && $2 == size { print $4 }' "$work/runs" | median)
-    end=$(awk -v size="$size" '$1 == "trace" && $2 == size { print $5 }' "$work/runs" | median)
-    printf '%-14s %8.1f ms %9s %8.1f ms %27s %8.1f ms\n' "$size" "$start" "" "$answers" "" "$end"
+    for program in "${programs[@]}"; do
+      field() { awk -v program="$program" -v size="$size" -v n="$1" '$1 == "trace" && $2 == program && $3 == size { print $n }' "$work/runs" | median; }
+      label=$size
+      [[ "$program" == ours ]] || label="$size ($program)"
+      printf '%-22s %8.1f ms %9s %8.1f ms %27s %8.1f ms\n' "$label" "$(field 4)" "" "$(field 5)" "" "$(field 6)"
+    done
   done
 fi

@@ -2,10 +2,14 @@
 // datagram it receives on to every address and port that a heartbeat has announced, the announcing
 // heartbeat included, so that a transport's own heartbeat comes back to it as through a real hub.
 //
-//   fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [quiet]
+//   fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [local=ADDRESS] [quiet]
 //
 // Defaults: port 3865 on 0.0.0.0, the system's receive buffer (buffer= asks for another, so that a
-// burst of a thousand answers reaches the hub whole). Prints "ready" once bound, then for every datagram a line
+// burst of a thousand answers reaches the hub whole). With local=ADDRESS, the address of its own
+// PC on a simulated LAN, it works as the hub of that PC among others: a datagram from its own PC
+// (that address or 127.x) goes to every announced endpoint, as the broadcast would reach every
+// PC's hub and through it every application; a datagram from another PC goes only to the
+// endpoints on its own PC, since the other PCs' hubs pass it on to theirs. Prints "ready" once bound, then for every datagram a line
 // "datagram SENDER:PORT HEX" with its bytes in hex, unless quiet. A heartbeat is a datagram with a
 // schema line "hbeat.app" or "config.app" and the lines "port=" and "remote-ip=".
 #include "FakeWire.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@ int main(int argc, char** argv)
     std::string bindAddress = "0.0.0.0";
     bool quiet = false;
     int bufferBytes = 0;
+    std::optional<std::uint32_t> localAddress; // local=: the hub of one PC among others
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("port=") && fake::portOf(argument.substr(5))) {
@@ -31,10 +37,12 @@ int main(int argc, char** argv)
         } else if (argument.starts_with("buffer=") && argument.size() > 7 &&
                    argument.find_first_not_of("0123456789", 7) == std::string_view::npos) {
             bufferBytes = std::atoi(argv[i] + 7);
+        } else if (argument.starts_with("local=") && fake::endpoint(std::string(argument.substr(6)), 0)) {
+            localAddress = fake::endpoint(std::string(argument.substr(6)), 0)->sin_addr.s_addr;
         } else if (argument == "quiet") {
             quiet = true;
         } else {
-            std::fprintf(stderr, "usage: fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [quiet]\n");
+            std::fprintf(stderr, "usage: fake_hub [port=N] [bind=ADDRESS] [buffer=BYTES] [local=ADDRESS] [quiet]\n");
             return 2;
         }
     }
@@ -91,8 +99,15 @@ int main(int argc, char** argv)
             if (to && std::find_if(announced.begin(), announced.end(), known) == announced.end())
                 announced.push_back(*to);
         }
+        // On one PC among others: whether an address is this PC's own.
+        const auto onThisPc = [&](const sockaddr_in& address) {
+            const auto host = ntohl(address.sin_addr.s_addr);
+            return address.sin_addr.s_addr == *localAddress || (host >> 24) == 127;
+        };
+        const bool fromThisPc = !localAddress || onThisPc(from);
         for (const sockaddr_in& to : announced)
-            ::sendto(socket, datagram, static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to),
-                     sizeof to);
+            if (fromThisPc || onThisPc(to))
+                ::sendto(socket, datagram, static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to);
     }
 }
