@@ -12,6 +12,12 @@
 #include <unordered_set>
 #include <vector>
 
+namespace diagnostics {
+
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 using Kind = ReportEntryKind;
@@ -134,3 +140,5 @@ void zavTestApps::reportApplication(const zav::zavMsg& answer)
                              answer.getValue("port", 0), answer.getValue("interval", 0),
                              answer.getValue("version", 0)});
 }
+
+} // namespace diagnostics

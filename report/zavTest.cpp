@@ -5,6 +5,8 @@
 #include "report/ReportFormat.h"
 #include "report/TextLoader.h"
 
+namespace report {
+
 zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox) {}
 
 zavTest::~zavTest()
@@ -42,3 +44,5 @@ void zavTest::writeReport(platform::OutputFile& file) const
     for (const ReportEntry& entry : entries_)
         file.write(report::fragment(entry));
 }
+
+} // namespace report
