@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+namespace app {
 namespace {
 
 int run(int argc, char** argv)
@@ -58,12 +59,13 @@ int run(int argc, char** argv)
 }
 
 } // namespace
+} // namespace app
 
 // A start-up that runs out of descriptors or memory ends with one line that says so, not an abort.
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        return app::run(argc, argv);
     } catch (const platform::StartupError& failure) {
         std::fprintf(stderr, "sondrik: %s: %s\n", failure.what, std::strerror(failure.error));
     } catch (const std::bad_alloc&) {
@@ -71,5 +73,5 @@ int main(int argc, char** argv)
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "sondrik: %s\n", error.what());
     }
-    return kExitCannotStart;
+    return app::kExitCannotStart;
 }

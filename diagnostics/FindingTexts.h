@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace diagnostics {
+
 namespace finding_text {
 
 // Shared by several tests.
@@ -86,3 +88,5 @@ inline constexpr std::string_view kFirewall = ".\\firewall.html";
 inline constexpr std::string_view kApps = ".\\apps.html";
 
 } // namespace advice_page
+
+} // namespace diagnostics

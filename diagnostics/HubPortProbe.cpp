@@ -1,5 +1,7 @@
 #include "diagnostics/HubPortProbe.h"
 
+namespace diagnostics {
+
 HubPortProbe::HubPortProbe()
 {
     // Not inherited, so that the port lister started while the probe exists does not hold the port.
@@ -10,3 +12,5 @@ bool HubPortProbe::bind(std::uint32_t address, std::uint16_t port)
 {
     return socket_.valid() && !socket_.bind(address, port);
 }
+
+} // namespace diagnostics

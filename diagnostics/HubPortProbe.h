@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace diagnostics {
+
 class HubPortProbe {
 public:
     // Creates the socket. One that cannot be created simply fails to bind.
@@ -19,3 +21,5 @@ public:
 private:
     platform::UdpSocket socket_;
 };
+
+} // namespace diagnostics

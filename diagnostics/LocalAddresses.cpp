@@ -3,6 +3,8 @@
 #include "platform/HostAddresses.h"
 #include "platform/Ipv4Address.h"
 
+namespace diagnostics {
+
 bool findLocalAddresses(const platform::HostAddresses& hostAddresses, std::vector<std::uint32_t>& localAddresses)
 {
     localAddresses = hostAddresses.lookup();
@@ -11,3 +13,5 @@ bool findLocalAddresses(const platform::HostAddresses& hostAddresses, std::vecto
     localAddresses.push_back(platform::loopbackIpv4Address);
     return false;
 }
+
+} // namespace diagnostics

@@ -8,7 +8,11 @@ namespace platform {
 class HostAddresses;
 }
 
+namespace diagnostics {
+
 // Empties `localAddresses` and fills it with this PC's addresses (network byte order, in the
 // system's order). When the lookup gives none, the list holds the loopback address 127.0.0.1 alone
 // and the result is false; the list is never empty afterwards.
 bool findLocalAddresses(const platform::HostAddresses& hostAddresses, std::vector<std::uint32_t>& localAddresses);
+
+} // namespace diagnostics

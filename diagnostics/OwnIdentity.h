@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace diagnostics {
+
 namespace own_identity {
 
 // Whole text, compared with case: our heartbeat echoed by the hub carries exactly this.
@@ -12,3 +14,5 @@ inline constexpr std::string_view ownVersion = "1.0.0";
 inline constexpr int ownInterval = 5; // minutes
 
 } // namespace own_identity
+
+} // namespace diagnostics

@@ -6,6 +6,8 @@
 #include "platform/ProcessLauncher.h"
 #include "platform/Services.h"
 
+namespace diagnostics {
+
 namespace {
 
 constexpr std::string_view kListFile = "ports.txt";
@@ -102,3 +104,5 @@ std::optional<PortTable> loadPortTable(const std::string& toolPath, const platfo
         return std::nullopt;
     return PortTable::fromText(*bytes);
 }
+
+} // namespace diagnostics

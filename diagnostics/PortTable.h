@@ -17,6 +17,8 @@ namespace platform {
 struct Services;
 } // namespace platform
 
+namespace diagnostics {
+
 // One line of the lister's file. Columns 2, 4 and 7 are held as numbers (converted as atol does),
 // the other seventeen as their exact text, line end included where the line ends inside them.
 class PortTableRow {
@@ -74,3 +76,5 @@ inline constexpr std::chrono::milliseconds kPortListerTimeLimit{5000};
 // The launcher, the cancel signal and the progress are the run's services'.
 std::optional<PortTable> loadPortTable(const std::string& toolPath, const platform::Services& services,
                                        std::chrono::milliseconds timeLimit = kPortListerTimeLimit);
+
+} // namespace diagnostics

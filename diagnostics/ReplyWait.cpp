@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace diagnostics {
+
 ReplyWait::ReplyWait(zav::zavComms& transport, const platform::Services& services, WaitLimits limits,
                      std::function<Clock::time_point()> now)
     : transport_(transport), cancel_(services.cancel), limits_(limits), now_(std::move(now))
@@ -64,3 +66,5 @@ zav::Ref<zav::zavMsg> ReplyWait::next()
     }
     return {};
 }
+
+} // namespace diagnostics

@@ -19,6 +19,8 @@ class CancelSignal;
 struct Services;
 }
 
+namespace diagnostics {
+
 struct WaitLimits {
     std::chrono::milliseconds window; // the longest wait for each message
     std::chrono::milliseconds cap;    // the longest wait in all, from its start
@@ -56,3 +58,5 @@ private:
     Clock::time_point windowEnd_;
     End end_ = End::None;
 };
+
+} // namespace diagnostics

@@ -7,6 +7,11 @@
 #include <string>
 #include <utility>
 
+namespace diagnostics {
+
+using report::ReportEntryKind;
+using report::zavTest;
+
 void reportTransportFailure(zavTest& test, const zav::UDPFailure& failure)
 {
     using Step = zav::UDPFailureStep;
@@ -42,3 +47,5 @@ zav::UDPHandle openAnnouncedTransport(zavTest& test, const platform::Services& s
                                   false, false);
     return std::move(made.transport);
 }
+
+} // namespace diagnostics

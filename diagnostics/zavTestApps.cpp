@@ -13,6 +13,12 @@
 #include <utility>
 #include <vector>
 
+namespace diagnostics {
+
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 using Kind = ReportEntryKind;
@@ -134,3 +140,5 @@ void zavTestApps::reportApplication(const zav::zavMsg& answer)
         if (!value->empty())
             addEntryWithText(Kind::Info, textNumber, *value, false);
 }
+
+} // namespace diagnostics

@@ -20,6 +20,8 @@ class zavMsg;
 class zavUDP;
 }
 
+namespace diagnostics {
+
 // Applications answer a request within a second or two; each wait for a message lasts up to 5 s.
 // The whole collection ends 30 s after the request at the latest, so that devices that keep
 // talking cannot hold the run: six windows, room for slow answers behind plenty of traffic.
@@ -46,9 +48,10 @@ struct FoundApplication {
     friend bool operator==(const FoundApplication&, const FoundApplication&) = default;
 };
 
-class zavTestApps : public zavTest {
+class zavTestApps : public report::zavTest {
 public:
-    zavTestApps(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits = scanWaitLimits);
+    zavTestApps(const report::CheckBox& checkBox, const platform::Services& services,
+                WaitLimits limits = scanWaitLimits);
     ~zavTestApps() override;
 
     // False, unless there is no transport (or no socket library 2.2, which the settings test
@@ -68,3 +71,5 @@ private:
     WaitLimits limits_;
     std::vector<FoundApplication> applications_;
 };
+
+} // namespace diagnostics

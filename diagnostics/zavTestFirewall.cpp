@@ -6,6 +6,12 @@
 #include "platform/Services.h"
 #include "zav/zavUDP.h"
 
+namespace diagnostics {
+
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 using Kind = ReportEntryKind;
 namespace text = finding_text;
@@ -55,3 +61,5 @@ bool zavTestFirewall::run()
     }
     return true;
 }
+
+} // namespace diagnostics

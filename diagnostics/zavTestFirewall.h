@@ -11,14 +11,16 @@ namespace platform {
 struct Services;
 }
 
+namespace diagnostics {
+
 // The echo through a hub takes well under a second, even behind a queue of other messages. Each
 // wait for a message lasts up to 5 s; three such windows, 15 s in all, are the most we give a
 // network whose other messages keep coming: an echo not back by then is not coming.
 inline constexpr WaitLimits firewallWaitLimits{std::chrono::milliseconds(5000), std::chrono::milliseconds(15000)};
 
-class zavTestFirewall : public zavTest {
+class zavTestFirewall : public report::zavTest {
 public:
-    zavTestFirewall(const CheckBox& checkBox, const platform::Services& services,
+    zavTestFirewall(const report::CheckBox& checkBox, const platform::Services& services,
                     WaitLimits limits = firewallWaitLimits);
     ~zavTestFirewall() override;
 
@@ -30,3 +32,5 @@ private:
     const platform::Services& services_;
     WaitLimits limits_;
 };
+
+} // namespace diagnostics

@@ -17,6 +17,12 @@
 
 #include <algorithm>
 
+namespace diagnostics {
+
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 using Kind = ReportEntryKind;
@@ -111,3 +117,5 @@ bool zavTestHub::reportHolders(const PortTable& table)
     }
     return false;
 }
+
+} // namespace diagnostics

@@ -12,13 +12,16 @@
 namespace platform {
 struct Services;
 }
+
+namespace diagnostics {
+
 class PortTable;
 
-class zavTestHub : public zavTest {
+class zavTestHub : public report::zavTest {
 public:
     // `portListerPath`: the port-listing program, the one installed with sondrik by default.
-    zavTestHub(const CheckBox& checkBox, const platform::Services& services, std::string portListerPath);
-    zavTestHub(const CheckBox& checkBox, const platform::Services& services);
+    zavTestHub(const report::CheckBox& checkBox, const platform::Services& services, std::string portListerPath);
+    zavTestHub(const report::CheckBox& checkBox, const platform::Services& services);
     ~zavTestHub() override;
 
     // True to stop the run: no hub, an old Merrow holding the port, or no socket library 2.2 (which
@@ -37,3 +40,5 @@ private:
     std::string portListerPath_;
     std::vector<std::uint32_t> localAddresses_;
 };
+
+} // namespace diagnostics

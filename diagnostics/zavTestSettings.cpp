@@ -11,6 +11,12 @@
 
 #include <algorithm>
 
+namespace diagnostics {
+
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 using Kind = ReportEntryKind;
@@ -198,3 +204,5 @@ void zavTestSettings::judgeListenToAddresses(const platform::StringValue& value)
     }
     addEntry(Kind::Warning, text::kListenToOthersIgnored, true);
 }
+
+} // namespace diagnostics

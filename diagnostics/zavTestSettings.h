@@ -15,9 +15,11 @@ class RegistryKey;
 struct Services;
 } // namespace platform
 
-class zavTestSettings : public zavTest {
+namespace diagnostics {
+
+class zavTestSettings : public report::zavTest {
 public:
-    zavTestSettings(const CheckBox& checkBox, const platform::Services& services);
+    zavTestSettings(const report::CheckBox& checkBox, const platform::Services& services);
     ~zavTestSettings() override;
 
     // Reports every finding; an Error in the settings does not end the test early, only the
@@ -39,3 +41,5 @@ private:
     std::vector<std::uint32_t> localAddresses_;
     bool stop_ = false;
 };
+
+} // namespace diagnostics

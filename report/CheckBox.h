@@ -1,6 +1,8 @@
 // What selects a test: the dialog's check box, or the terminal runner's choice.
 #pragma once
 
+namespace report {
+
 class CheckBox {
 public:
     virtual ~CheckBox() = default;
@@ -18,3 +20,5 @@ public:
 private:
     bool checked_;
 };
+
+} // namespace report

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace report {
+
 // Each kind has its own block and style class in the report file.
 enum class ReportEntryKind : std::int32_t {
     Info = 0,       // a plain finding or remark
@@ -25,3 +27,5 @@ struct ReportEntry {
 
     friend bool operator==(const ReportEntry&, const ReportEntry&) = default;
 };
+
+} // namespace report

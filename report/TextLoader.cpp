@@ -6,6 +6,8 @@
 #include "resources/TextTable.h"
 #endif
 
+namespace report {
+
 #ifdef _WIN32
 
 // The program's STRINGTABLE, generated at build time from the same table as the Linux build's
@@ -26,3 +28,5 @@ std::string loadText(int number)
 }
 
 #endif
+
+} // namespace report

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace report {
+
 zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox) {}
 
 zavTest::~zavTest()
@@ -45,6 +47,8 @@ void zavTest::writeReport(platform::OutputFile& file) const
 {
     std::string fragments;
     for (const ReportEntry& entry : entries_)
-        report::appendFragment(fragments, entry);
+        appendFragment(fragments, entry);
     file.write(fragments);
 }
+
+} // namespace report

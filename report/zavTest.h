@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
-class CheckBox;
 namespace platform {
 class OutputFile;
 }
+
+namespace report {
+
+class CheckBox;
 
 class zavTest {
 public:
@@ -42,3 +45,5 @@ private:
     const CheckBox& checkBox_;
     std::vector<ReportEntry> entries_;
 };
+
+} // namespace report

@@ -10,6 +10,8 @@
 #include <array>
 #include <system_error>
 
+namespace app {
+
 namespace {
 
 // The pages that the report's "More Info" links name.
@@ -121,3 +123,5 @@ QUrl CBrowser::helpPage(const QString& name) const
         return fileUrl(ours);
     return fileUrl(beside);
 }
+
+} // namespace app

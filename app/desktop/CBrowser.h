@@ -16,6 +16,8 @@ class QPrinter;
 class QWebEnginePage;
 class QWebEngineView;
 
+namespace app {
+
 class CBrowser : public QWidget {
     Q_OBJECT
 
@@ -53,3 +55,5 @@ private:
     std::filesystem::path document_;
     std::filesystem::path helpPages_;
 };
+
+} // namespace app

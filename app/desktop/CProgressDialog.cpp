@@ -14,6 +14,8 @@
 #include <array>
 #include <chrono>
 
+namespace app {
+
 namespace {
 
 // A caption with a close box and nothing else, as the other windows of the program.
@@ -34,7 +36,8 @@ int widestText(const QFontMetrics& metrics, const QStringList& testNames)
     for (const QString& name : testNames)
         widest = std::max(widest, metrics.horizontalAdvance(fromBytes(testingText(name.toStdString()))));
     for (const auto kind : {platform::WaitKind::Reply, platform::WaitKind::Retry, platform::WaitKind::Helper})
-        widest = std::max(widest, metrics.horizontalAdvance(fromBytes(::waitText(kind, std::chrono::seconds(88)))));
+        widest =
+            std::max(widest, metrics.horizontalAdvance(fromBytes(app::waitText(kind, std::chrono::seconds(88)))));
     return widest;
 }
 
@@ -126,7 +129,7 @@ void CProgressDialog::showCountdown()
     if (!waitKind_)
         return;
     const qint64 left = std::max<qint64>(deadline_.remainingTime(), 0);
-    wait_->setText(fromBytes(::waitText(*waitKind_, std::chrono::milliseconds(left))));
+    wait_->setText(fromBytes(app::waitText(*waitKind_, std::chrono::milliseconds(left))));
     countdown_->setValue(static_cast<int>(std::min<qint64>(left, countdown_->maximum())));
 }
 
@@ -142,3 +145,5 @@ void CProgressDialog::reject()
     clearWait();
     cancelButton_->setEnabled(false);
 }
+
+} // namespace app

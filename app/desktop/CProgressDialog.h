@@ -20,6 +20,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace app {
+
 class CProgressDialog : public QDialog {
     Q_OBJECT
 
@@ -55,3 +57,5 @@ private:
     QDeadlineTimer deadline_;
     qint64 limitMs_ = 0;
 };
+
+} // namespace app

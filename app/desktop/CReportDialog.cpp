@@ -27,6 +27,8 @@
 #include <string>
 #include <system_error>
 
+namespace app {
+
 namespace {
 
 // A caption with a close box and a maximise box.
@@ -191,3 +193,5 @@ void CReportDialog::placeAtOwnerClientArea(const QWidget& owner)
     }
     move(position);
 }
+
+} // namespace app

@@ -15,8 +15,11 @@
 namespace Ui {
 class ReportDialog;
 }
-class CBrowser;
 class QPrinter;
+
+namespace app {
+
+class CBrowser;
 
 class CReportDialog : public QDialog {
     Q_OBJECT
@@ -53,3 +56,5 @@ private:
     std::unique_ptr<QPrinter> printer_; // while the view prints to it
     QString found_;                     // the text Ctrl+F looked for last
 };
+
+} // namespace app

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 constexpr const char* kSandboxVariable = "QTWEBENGINE_DISABLE_SANDBOX";
@@ -44,3 +46,5 @@ bool CSondrikApp::initInstance(const platform::Services& services, std::span<con
     dialog.exec(); // its result is not used
     return false;
 }
+
+} // namespace app

@@ -13,6 +13,8 @@ namespace platform {
 struct Services;
 }
 
+namespace app {
+
 class CSondrikApp : public QApplication {
     Q_OBJECT
 
@@ -27,3 +29,5 @@ public:
     // false: the program has no message loop of its own and ends with the dialog.
     bool initInstance(const platform::Services& services, std::span<const TestKind> catalog = testCatalog());
 };
+
+} // namespace app

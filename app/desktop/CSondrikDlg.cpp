@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 namespace {
 
 // A caption with a close box and nothing else: the dialog keeps its size.
@@ -142,7 +144,7 @@ void CSondrikDlg::runTests()
     std::optional<ReportError> reportError;
     std::future<RunResult> run = std::async(std::launch::async, [this, &progress, &reportError] {
         const FinishNotice finished(progress);
-        return ::runTests(
+        return app::runTests(
             tests_, services_.cancel,
             [&reportError](std::string_view text, std::string_view caption, std::string_view) {
                 reportError = ReportError{std::string(text), std::string(caption)};
@@ -183,3 +185,5 @@ void CSondrikDlg::setAll(bool checked)
     for (QCheckBox* box : checkBoxes())
         box->setChecked(checked);
 }
+
+} // namespace app

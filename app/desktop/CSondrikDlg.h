@@ -22,8 +22,13 @@ namespace Ui {
 class SondrikDlg;
 }
 class QCheckBox;
-class QtCheckBox;
+namespace report {
 class zavTest;
+}
+
+namespace app {
+
+class QtCheckBox;
 
 class CSondrikDlg : public QDialog {
     Q_OBJECT
@@ -57,7 +62,9 @@ private:
     std::unique_ptr<Ui::SondrikDlg> ui_;
     // The tests refer to these, so they are declared first and outlive the tests.
     std::array<std::unique_ptr<QtCheckBox>, 4> boundBoxes_;
-    std::vector<std::unique_ptr<zavTest>> tests_;
+    std::vector<std::unique_ptr<report::zavTest>> tests_;
     QStringList testNames_; // beside tests_
     const std::string helpPages_;
 };
+
+} // namespace app

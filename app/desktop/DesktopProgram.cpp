@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ostream>
 
+namespace app {
+
 namespace {
 
 constexpr int kExitNoDisplay = 2; // as a usage error: the user asked for what cannot be done here
@@ -34,3 +36,5 @@ int runDesktop(int& argc, char** argv, const platform::Services& services, std::
     app.initInstance(services);
     return 0;
 }
+
+} // namespace app

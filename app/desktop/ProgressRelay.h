@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+namespace app {
+
 class ProgressRelay final : public QObject, public platform::RunProgress {
     Q_OBJECT
 
@@ -28,3 +30,5 @@ signals:
     void waitBegan(int kind, qint64 limitMs);
     void waitOver();
 };
+
+} // namespace app

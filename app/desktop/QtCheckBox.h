@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 
-class QtCheckBox final : public CheckBox {
+namespace app {
+
+class QtCheckBox final : public report::CheckBox {
 public:
     explicit QtCheckBox(const QCheckBox& box) : box_(box) {}
     // On the user-interface thread, before the run's thread starts.
@@ -17,3 +19,5 @@ private:
     const QCheckBox& box_;
     bool checked_ = false;
 };
+
+} // namespace app

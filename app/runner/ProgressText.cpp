@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 std::string testingText(std::string_view testName)
 {
     return "Testing: " + std::string(testName);
@@ -18,3 +20,5 @@ std::string waitText(platform::WaitKind kind, std::chrono::milliseconds left)
     }
     return "Waiting, " + count + " left"; // not reached: every kind is named above
 }
+
+} // namespace app

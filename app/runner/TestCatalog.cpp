@@ -8,6 +8,15 @@
 
 #include <array>
 
+namespace app {
+
+using report::CheckBox;
+using report::zavTest;
+using diagnostics::zavTestApps;
+using diagnostics::zavTestFirewall;
+using diagnostics::zavTestHub;
+using diagnostics::zavTestSettings;
+
 namespace {
 
 template <typename Test>
@@ -30,3 +39,5 @@ std::span<const TestKind> testCatalog()
 {
     return kCatalog;
 }
+
+} // namespace app

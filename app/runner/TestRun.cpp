@@ -6,6 +6,10 @@
 #include "report/TextLoader.h"
 #include "report/zavTest.h"
 
+namespace app {
+
+using report::loadText;
+using report::zavTest;
 
 namespace {
 
@@ -62,3 +66,5 @@ RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platfo
         return reportNotCreated(result, file.error(), onReportError);
     return result;
 }
+
+} // namespace app

@@ -9,10 +9,14 @@
 #include <string>
 #include <string_view>
 
+namespace report {
 class zavTest;
+}
 namespace platform {
 class CancelSignal;
 }
+
+namespace app {
 
 inline constexpr std::string_view kReportErrorText = "Unable to create report file zavtest.html";
 inline constexpr std::string_view kReportErrorCaption = "ZavTest";
@@ -42,6 +46,8 @@ using TestStartHandler = std::function<void(std::size_t index)>;
 // relative "zavtest.html" in the working directory by default). A raised cancel signal ends the
 // run before the next test and keeps the report file as it was. Front ends that show the run's
 // progress pass onTestStart.
-RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platform::CancelSignal& cancel,
+RunResult runTests(std::span<const std::unique_ptr<report::zavTest>> tests, const platform::CancelSignal& cancel,
                    const ReportErrorHandler& onReportError, const std::string& reportPath = "zavtest.html",
                    const TestStartHandler& onTestStart = {});
+
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace app {
+
 bool colourWanted(CommandLine::Colour choice, bool outputIsTerminal, const char* noColour, const char* term)
 {
     switch (choice) {
@@ -16,3 +18,5 @@ bool colourWanted(CommandLine::Colour choice, bool outputIsTerminal, const char*
     const bool dumb = term != nullptr && std::string_view(term) == "dumb";
     return outputIsTerminal && !noColourSet && !dumb;
 }
+
+} // namespace app

@@ -4,5 +4,9 @@
 
 #include "app/terminal/CommandLine.h"
 
+namespace app {
+
 // `noColour` and `term`: the values of NO_COLOR and TERM, null when unset.
 bool colourWanted(CommandLine::Colour choice, bool outputIsTerminal, const char* noColour, const char* term);
+
+} // namespace app

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace {
 
 std::string joined(std::span<const std::string_view> names, std::string_view separator)
@@ -139,3 +141,5 @@ std::string usageText(std::span<const std::string_view> knownTests)
             "one is kept), 130 cancelled (Ctrl+C).\n";
     return text;
 }
+
+} // namespace app

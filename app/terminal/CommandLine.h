@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 struct CommandLine {
     enum class Mode {
         Desktop,    // no arguments: the test-selection dialog
@@ -31,3 +33,5 @@ CommandLine parseCommandLine(std::span<const std::string> args, std::span<const 
 
 // The text of --help.
 std::string usageText(std::span<const std::string_view> knownTests);
+
+} // namespace app

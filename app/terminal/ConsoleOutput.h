@@ -7,4 +7,8 @@
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/TerminalRunner.h"
 
+namespace app {
+
 TerminalOutput consoleOutput(CommandLine::Colour colour);
+
+} // namespace app

@@ -6,9 +6,13 @@
 #include <iosfwd>
 #include <string>
 
+namespace app {
+
 // Where the desktop program lies for a program file at `programPath`: in the same folder.
 std::string desktopProgramPathFor(const std::string& programPath);
 
 // Replaces this process with the desktop program, handing it the arguments; returns only when it
 // could not be started, after telling `err` why, with the exit status to end with.
 int startDesktopProgram(char** argv, std::ostream& err);
+
+} // namespace app

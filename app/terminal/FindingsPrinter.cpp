@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+namespace app {
+
+using report::ReportEntry;
+using report::ReportEntryKind;
+
 namespace {
 
 constexpr std::string_view kBold = "\033[1m";
@@ -91,3 +96,5 @@ void printFindings(std::ostream& out, std::span<const ReportEntry> entries, cons
         }
     }
 }
+
+} // namespace app

@@ -11,10 +11,14 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 struct PrintStyle {
     bool colour = false;
     std::size_t width = 0; // wrap lines at this many columns; 0 does not wrap
 };
 
 void printTitle(std::ostream& out, std::string_view title, const PrintStyle& style);
-void printFindings(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style);
+void printFindings(std::ostream& out, std::span<const report::ReportEntry> entries, const PrintStyle& style);
+
+} // namespace app

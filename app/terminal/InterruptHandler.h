@@ -6,6 +6,8 @@ namespace platform {
 class CancelSignal;
 }
 
+namespace app {
+
 class InterruptHandler {
 public:
     explicit InterruptHandler(platform::CancelSignal& cancel);
@@ -13,3 +15,5 @@ public:
     InterruptHandler(const InterruptHandler&) = delete;
     InterruptHandler& operator=(const InterruptHandler&) = delete;
 };
+
+} // namespace app

@@ -15,6 +15,14 @@
 #include <unistd.h>
 #endif
 
+namespace app {
+
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
+using diagnostics::FoundApplication;
+using diagnostics::zavTestApps;
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -151,3 +159,5 @@ std::string hostName()
     return std::string(name.data());
 #endif
 }
+
+} // namespace app

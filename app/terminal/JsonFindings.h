@@ -9,7 +9,12 @@
 #include <span>
 #include <string>
 
+namespace report {
 class zavTest;
+}
+
+namespace app {
+
 struct TestKind;
 
 // The document's form; raised only if a field changes meaning or goes, which it should not.
@@ -28,9 +33,12 @@ struct RunDescription {
 // The document, indented, ending in a line feed. Bytes that are not UTF-8 (a device may send any)
 // become U+FFFD, so that the document is always valid JSON.
 std::string findingsJson(const RunDescription& run, std::span<const TestKind> kinds,
-                         std::span<const std::unique_ptr<zavTest>> tests, std::span<const TestOutcome> outcomes);
+                         std::span<const std::unique_ptr<report::zavTest>> tests,
+                         std::span<const TestOutcome> outcomes);
 
 // The current time as RFC 3339 in UTC, to the second: "2026-05-04T09:30:00Z".
 std::string rfc3339Now();
 // This PC's host name; empty when the system does not give one.
 std::string hostName();
+
+} // namespace app

@@ -6,6 +6,12 @@
 
 #include <string_view>
 
+namespace app {
+
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 constexpr std::string_view kRed = "\033[1;31m";
@@ -90,3 +96,5 @@ std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOut
         line += "; " + listed(notSelected) + " not run: not selected";
     return line;
 }
+
+} // namespace app

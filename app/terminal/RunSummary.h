@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+namespace report {
 class zavTest;
+}
+
+namespace app {
+
 struct RunResult;
 struct TestKind;
 
@@ -24,14 +29,16 @@ struct TestOutcome {
 };
 
 // One outcome per test, in list order. `tests` and `kinds` run in parallel.
-std::vector<TestOutcome> testOutcomes(std::span<const std::unique_ptr<zavTest>> tests, const RunResult& result);
+std::vector<TestOutcome> testOutcomes(std::span<const std::unique_ptr<report::zavTest>> tests, const RunResult& result);
 
 struct FindingCounts {
     std::size_t errors = 0;
     std::size_t warnings = 0;
 };
-FindingCounts countFindings(std::span<const std::unique_ptr<zavTest>> tests);
+FindingCounts countFindings(std::span<const std::unique_ptr<report::zavTest>> tests);
 
 // The summary line, without its line feed. Names the tests that did not run and why.
 std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOutcome> outcomes,
                         const FindingCounts& counts, bool colour);
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace app {
+
 namespace {
 
 constexpr std::size_t kAssumedColumns = 80;
@@ -102,3 +104,5 @@ void ProgressTicker::tick()
     while (!wake_.wait_for(lock, interval_, [this] { return stopping_; }))
         progress_.redraw();
 }
+
+} // namespace app

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+namespace app {
+
 class TerminalProgress final : public platform::RunProgress {
 public:
     using Clock = std::chrono::steady_clock;
@@ -73,3 +75,5 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+
+} // namespace app

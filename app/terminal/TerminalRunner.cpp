@@ -21,6 +21,14 @@
 #include <ostream>
 #include <vector>
 
+namespace app {
+
+using report::FixedCheckBox;
+using report::loadText;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 bool isChosen(const CommandLine& commandLine, std::string_view key)
@@ -131,3 +139,5 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
         output.out << "\nReport written to " << reportLocation() << '\n';
     return result.stopped ? kExitStopped : kExitPassed;
 }
+
+} // namespace app

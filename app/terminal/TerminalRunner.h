@@ -6,10 +6,13 @@
 #include <iosfwd>
 #include <string>
 
-struct CommandLine;
 namespace platform {
 struct Services;
 }
+
+namespace app {
+
+struct CommandLine;
 
 // Exit statuses of the terminal runner.
 enum ExitStatus : int {
@@ -42,3 +45,5 @@ struct RunIdentity {
 // (platform/RunSnapshot.h).
 int runInTerminal(const CommandLine& commandLine, const platform::Services& services, TerminalOutput output,
                   const RunIdentity& identity = {});
+
+} // namespace app

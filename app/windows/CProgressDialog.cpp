@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace app {
+
 namespace {
 
 // A run that ends within this time shows no progress window.
@@ -192,3 +194,5 @@ void CProgressDialog::setText(int control, const std::string& text)
 {
     SetDlgItemTextA(window_, control, text.c_str());
 }
+
+} // namespace app

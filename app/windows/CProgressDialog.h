@@ -17,6 +17,8 @@ namespace platform {
 class CancelSignal;
 }
 
+namespace app {
+
 class CProgressDialog {
 public:
     // `startRun` is called once the window exists, with its handle: it starts the run's thread,
@@ -52,3 +54,5 @@ private:
     std::optional<platform::WaitKind> waitKind_;
     ULONGLONG deadline_ = 0;
 };
+
+} // namespace app

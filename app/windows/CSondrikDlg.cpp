@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+namespace app {
+
 namespace {
 
 // The check boxes, in the order of the tests they select.
@@ -191,7 +193,7 @@ void CSondrikDlg::runTests()
         try {
             run = std::thread([&] {
                 try {
-                    result = ::runTests(
+                    result = app::runTests(
                         tests_, services_.cancel,
                         [&reportError](std::string_view text, std::string_view caption, std::string_view) {
                             reportError = ReportError{std::string(text), std::string(caption)};
@@ -228,3 +230,5 @@ void CSondrikDlg::runTests()
     placeHelpPages(helpPages_, folderOf(path));
     showReport(window_, path);
 }
+
+} // namespace app

@@ -17,8 +17,13 @@
 #include <string>
 #include <vector>
 
-class Win32CheckBox;
+namespace report {
 class zavTest;
+}
+
+namespace app {
+
+class Win32CheckBox;
 
 class CSondrikDlg {
 public:
@@ -55,6 +60,8 @@ private:
     HICON smallIcon_ = nullptr;
     // The tests refer to these, so they are declared first and outlive the tests.
     std::array<std::unique_ptr<Win32CheckBox>, 4> boundBoxes_;
-    std::vector<std::unique_ptr<zavTest>> tests_;
+    std::vector<std::unique_ptr<report::zavTest>> tests_;
     std::vector<std::string> testNames_; // beside tests_
 };
+
+} // namespace app

@@ -7,6 +7,8 @@
 #include <array>
 #include <string_view>
 
+namespace app {
+
 namespace {
 
 // The pages the report's "More Info" links name.
@@ -52,3 +54,5 @@ bool showReport(HWND owner, const std::string& path)
     MessageBoxA(owner, text.c_str(), "ZavTest", MB_ICONWARNING | MB_OK);
     return false;
 }
+
+} // namespace app

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace app {
+
 // The report file as the window shows it: the current directory exactly as the system gives it,
 // then "\zavtest.html".
 std::string reportPath();
@@ -19,3 +21,5 @@ void placeHelpPages(const std::string& helpFolder, const std::string& reportFold
 // Opens `path` in the program the user chose for web pages. False when no program took it; the
 // user has been told then.
 bool showReport(HWND owner, const std::string& path);
+
+} // namespace app

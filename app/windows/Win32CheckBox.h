@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
-class Win32CheckBox final : public CheckBox {
+namespace app {
+
+class Win32CheckBox final : public report::CheckBox {
 public:
     explicit Win32CheckBox(HWND box) : box_(box) {}
     // On the user-interface thread, before the run's thread starts.
@@ -18,3 +20,5 @@ private:
     HWND box_;
     bool checked_ = false;
 };
+
+} // namespace app

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace app {
+
 // The messages the progress window receives.
 enum ProgressMessage : UINT {
     kTestBegan = WM_APP + 1, // wParam: the test's place in the list
@@ -38,3 +40,5 @@ private:
 
     HWND window_ = nullptr;
 };
+
+} // namespace app

@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     InitCommonControlsEx(&controls);
     try {
         const platform::SystemServices system;
-        CSondrikDlg dialog(instance, system.services(), settings::helpPagesPath());
+        app::CSondrikDlg dialog(instance, system.services(), settings::helpPagesPath());
         dialog.doModal();
     } catch (const platform::StartupError& error) {
         const std::string text = std::string("sondrik could not start: ") + error.what + " (error " +

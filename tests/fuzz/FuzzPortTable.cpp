@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+using diagnostics::PortTable;
+using diagnostics::PortTableRow;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

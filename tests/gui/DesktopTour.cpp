@@ -74,6 +74,17 @@
 #include <unistd.h>
 #include <vector>
 
+using report::CheckBox;
+using report::zavTest;
+using diagnostics::zavTestHub;
+using app::CBrowser;
+using app::CProgressDialog;
+using app::CReportDialog;
+using app::CSondrikApp;
+using app::CSondrikDlg;
+using app::testCatalog;
+using app::TestKind;
+
 using namespace gui_testing;
 using testing_support::ChildProgram;
 using testing_support::TempDir;

@@ -38,7 +38,7 @@ protected:
     const platform::Services& services_ = platform_.services();
     std::optional<testing_support::TempDir> dir_; // the working folder of the case
     std::optional<testing_support::ScopedWorkingDirectory> workingDirectory_;
-    std::vector<TestKind> catalog_; // the scripted tests, in run order
+    std::vector<app::TestKind> catalog_; // the scripted tests, in run order
 };
 
 } // namespace gui_testing

@@ -30,8 +30,8 @@ const QString& noPrivateMounts();
     int main(int argc, char** argv)                                                                                  \
     {                                                                                                                \
         ::gui_testing::isolateProcess();                                                                             \
-        CSondrikApp::prepareProcess(std::cerr);                                                                      \
-        CSondrikApp app(argc, argv);                                                                                 \
+        app::CSondrikApp::prepareProcess(std::cerr);                                                                 \
+        app::CSondrikApp app(argc, argv);                                                                            \
         TestClass test;                                                                                              \
         return QTest::qExec(&test, argc, argv);                                                                      \
     }

@@ -35,6 +35,10 @@
 #include <filesystem>
 #include <optional>
 
+using app::CBrowser;
+using app::CReportDialog;
+using app::CSondrikDlg;
+
 using namespace gui_testing;
 using testing_support::readFile;
 using testing_support::ScopedWorkingDirectory;

@@ -33,6 +33,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using report::CheckBox;
+using report::zavTest;
+using diagnostics::zavTestFirewall;
+using diagnostics::zavTestHub;
+using app::CProgressDialog;
+using app::CReportDialog;
+using app::CSondrikDlg;
+using app::TestKind;
+
 using namespace gui_testing;
 using testing_support::readFile;
 using testing_support::ScopedWorkingDirectory;

@@ -10,6 +10,11 @@
 #include <array>
 #include <memory>
 
+using report::CheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+using app::TestKind;
+
 namespace gui_testing {
 namespace {
 

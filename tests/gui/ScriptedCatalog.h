@@ -31,7 +31,7 @@ void resetScript();
 const std::vector<std::string>& allKeys();
 
 // A catalog holding the scripted tests of these keys, in the order given.
-std::vector<TestKind> scriptedCatalog(const std::vector<std::string>& keys = allKeys());
+std::vector<app::TestKind> scriptedCatalog(const std::vector<std::string>& keys = allKeys());
 
 // What a scripted test of that key writes into the report when it runs (links not counted).
 std::string reportBlock(const std::string& key);

@@ -31,6 +31,10 @@
 #include <optional>
 #include <sys/mount.h>
 
+using app::CReportDialog;
+using app::CSondrikApp;
+using app::CSondrikDlg;
+
 using namespace gui_testing;
 using testing_support::readFile;
 using testing_support::ScopedWorkingDirectory;

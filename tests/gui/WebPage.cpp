@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using app::CBrowser;
+
 namespace gui_testing {
 namespace {
 

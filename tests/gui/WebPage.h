@@ -9,7 +9,9 @@
 
 #include <functional>
 
+namespace app {
 class CBrowser;
+}
 class QWebEnginePage;
 
 namespace gui_testing {
@@ -29,11 +31,11 @@ QString bodyText(QWebEnginePage& page);
 
 // Clicks the link with this text with the left mouse button, in the middle of where it is drawn,
 // scrolling it into view first when it is not.
-bool clickLink(CBrowser& browser, const QString& text);
+bool clickLink(app::CBrowser& browser, const QString& text);
 // The same for the (last) link whose href attribute is `target`, as the file writes it.
-bool clickLinkTo(CBrowser& browser, const QString& target);
+bool clickLinkTo(app::CBrowser& browser, const QString& target);
 
 // The widget that the view draws into, which takes the mouse and the keys.
-QWidget& surfaceOf(CBrowser& browser);
+QWidget& surfaceOf(app::CBrowser& browser);
 
 } // namespace gui_testing

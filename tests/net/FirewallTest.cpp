@@ -12,6 +12,11 @@
 #include <cstring>
 #include <string>
 
+using report::ReportEntryKind;
+using diagnostics::firewallWaitLimits;
+using diagnostics::WaitLimits;
+using diagnostics::zavTestFirewall;
+
 namespace {
 
 using namespace expected;

@@ -25,6 +25,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using report::FixedCheckBox;
+using report::ReportEntry;
+using diagnostics::zavTestHub;
+
 namespace {
 
 using namespace std::chrono_literals;

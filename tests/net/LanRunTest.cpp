@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+using app::testCatalog;
+using app::TestKind;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <unistd.h>
 
+using diagnostics::loadPortTable;
+using diagnostics::PortTable;
+using diagnostics::PortTableRow;
+
 namespace {
 
 using namespace std::chrono_literals;

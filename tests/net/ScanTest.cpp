@@ -15,6 +15,13 @@
 #include <sys/socket.h>
 #include <thread>
 
+using report::loadText;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using diagnostics::scanWaitLimits;
+using diagnostics::WaitLimits;
+using diagnostics::zavTestApps;
+
 namespace {
 
 using namespace expected;

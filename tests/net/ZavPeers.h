@@ -45,7 +45,7 @@ inline const std::filesystem::path kFakeApp = SONDRIK_FAKE_APP;
 inline constexpr int kOurPort = 50000;
 
 // Findings are lists of entries; a scenario's are joined from pieces.
-using Entries = std::vector<ReportEntry>;
+using Entries = std::vector<report::ReportEntry>;
 inline Entries operator+(Entries a, const Entries& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -173,7 +173,7 @@ protected:
     testing_support::TempDir dir;
     std::filesystem::path store = dir / "registry.reg";
     testing_support::TestServices services{store};
-    FixedCheckBox box{true};
+    report::FixedCheckBox box{true};
 
 private:
     std::vector<std::unique_ptr<testing_support::ChildProgram>> peers_;

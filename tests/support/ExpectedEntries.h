@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+namespace report {
+
+// Beside ReportEntry, where the test framework looks for it.
 inline void PrintTo(const ReportEntry& entry, std::ostream* out)
 {
     static constexpr const char* kinds[] = {"Info", "Warning", "Error", "Heading", "SubHeading", "Link"};
@@ -19,31 +22,34 @@ inline void PrintTo(const ReportEntry& entry, std::ostream* out)
         *out << " -> " << entry.link;
 }
 
+} // namespace report
+
 namespace expected {
 
 inline constexpr bool kLineBreak = true;
 
-inline ReportEntry entry(ReportEntryKind kind, int number, std::string_view added = {}, bool lineBreak = false)
+inline report::ReportEntry entry(report::ReportEntryKind kind, int number, std::string_view added = {},
+                                 bool lineBreak = false)
 {
-    return {kind, loadText(number) + std::string(added), {}, lineBreak, number};
+    return {kind, report::loadText(number) + std::string(added), {}, lineBreak, number};
 }
-inline ReportEntry heading(int number) { return entry(ReportEntryKind::Heading, number); }
-inline ReportEntry subHeading(int number) { return entry(ReportEntryKind::SubHeading, number); }
-inline ReportEntry info(int number, std::string_view added = {}, bool lineBreak = false)
+inline report::ReportEntry heading(int number) { return entry(report::ReportEntryKind::Heading, number); }
+inline report::ReportEntry subHeading(int number) { return entry(report::ReportEntryKind::SubHeading, number); }
+inline report::ReportEntry info(int number, std::string_view added = {}, bool lineBreak = false)
 {
-    return entry(ReportEntryKind::Info, number, added, lineBreak);
+    return entry(report::ReportEntryKind::Info, number, added, lineBreak);
 }
-inline ReportEntry warning(int number, bool lineBreak = false)
+inline report::ReportEntry warning(int number, bool lineBreak = false)
 {
-    return entry(ReportEntryKind::Warning, number, {}, lineBreak);
+    return entry(report::ReportEntryKind::Warning, number, {}, lineBreak);
 }
-inline ReportEntry error(int number, bool lineBreak = false)
+inline report::ReportEntry error(int number, bool lineBreak = false)
 {
-    return entry(ReportEntryKind::Error, number, {}, lineBreak);
+    return entry(report::ReportEntryKind::Error, number, {}, lineBreak);
 }
-inline ReportEntry link(int number, std::string_view target)
+inline report::ReportEntry link(int number, std::string_view target)
 {
-    return {ReportEntryKind::Link, loadText(number), std::string(target), false, number};
+    return {report::ReportEntryKind::Link, report::loadText(number), std::string(target), false, number};
 }
 
 } // namespace expected

@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+using diagnostics::loadPortTable;
+using diagnostics::PortTable;
+using diagnostics::PortTableRow;
+
 namespace {
 
 namespace fs = std::filesystem;

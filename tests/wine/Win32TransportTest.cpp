@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+using diagnostics::HubPortProbe;
+
 namespace {
 
 using namespace std::chrono_literals;

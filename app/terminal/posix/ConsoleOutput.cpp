@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 bool isDumbTerminal()
@@ -40,3 +42,5 @@ TerminalOutput consoleOutput(CommandLine::Colour colour)
     }
     return output;
 }
+
+} // namespace app

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 constexpr const char* kDesktopProgram = "sondrik-desktop";
@@ -39,3 +41,5 @@ int startDesktopProgram(char** argv, std::ostream& err)
         err << "sondrik: cannot start the desktop program " << desktop << ": " << std::strerror(error) << '\n';
     return kExitUsage;
 }
+
+} // namespace app

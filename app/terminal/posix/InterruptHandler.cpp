@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+namespace app {
+
 namespace {
 
 platform::CancelSignal* gCancel = nullptr;
@@ -42,3 +44,5 @@ InterruptHandler::~InterruptHandler()
     install(SIGTERM, SIG_DFL, 0);
     gCancel = nullptr;
 }
+
+} // namespace app

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace app {
+
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
@@ -60,3 +62,5 @@ TerminalOutput consoleOutput(CommandLine::Colour colour)
     }
     return output;
 }
+
+} // namespace app

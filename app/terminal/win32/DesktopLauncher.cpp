@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <ostream>
 
+namespace app {
+
 std::string desktopProgramPathFor(const std::string& programPath)
 {
     return (std::filesystem::path(programPath).parent_path() / "sondrik-desktop.exe").string();
@@ -43,3 +45,5 @@ int startDesktopProgram(char**, std::ostream& err)
     // A status a shell cannot hold (an exception code) must not read as success.
     return status > 255 ? 255 : static_cast<int>(status);
 }
+
+} // namespace app

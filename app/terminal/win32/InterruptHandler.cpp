@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+namespace app {
+
 namespace {
 
 std::atomic<platform::CancelSignal*> gCancel{nullptr};
@@ -37,3 +39,5 @@ InterruptHandler::~InterruptHandler()
     ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
     gCancel = nullptr;
 }
+
+} // namespace app

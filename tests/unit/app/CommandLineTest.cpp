@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using app::CommandLine;
+using app::parseCommandLine;
+using app::usageText;
+
 namespace {
 
 using Mode = CommandLine::Mode;

@@ -4,6 +4,11 @@
 
 #include <sstream>
 
+using report::ReportEntry;
+using report::ReportEntryKind;
+using app::printFindings;
+using app::PrintStyle;
+
 namespace {
 
 std::string printed(const std::vector<ReportEntry>& entries, PrintStyle style = {})

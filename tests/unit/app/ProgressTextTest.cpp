@@ -9,6 +9,9 @@
 #include <ostream>
 #include <string>
 
+using app::testingText;
+using app::waitText;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -13,6 +13,19 @@
 
 #include <memory>
 
+using report::CheckBox;
+using report::FixedCheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
+using app::colourWanted;
+using app::CommandLine;
+using app::countFindings;
+using app::RunResult;
+using app::runTests;
+using app::summaryLine;
+using app::testCatalog;
+using app::testOutcomes;
+
 namespace {
 
 // A test that, when selected, finds `errors` errors and `warnings` warnings, and may stop the run.

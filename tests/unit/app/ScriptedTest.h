@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-class ScriptedTest : public zavTest {
+class ScriptedTest : public report::zavTest {
 public:
-    ScriptedTest(const CheckBox& checkBox, std::string name, bool stops = false)
-        : zavTest(checkBox), name_(std::move(name)), stops_(stops)
+    ScriptedTest(const report::CheckBox& checkBox, std::string name, bool stops = false)
+        : report::zavTest(checkBox), name_(std::move(name)), stops_(stops)
     {
     }
 
@@ -19,8 +19,8 @@ public:
         if (!isSelected())
             return false;
         ++runs;
-        addEntryWithText(ReportEntryKind::Heading, 0, name_, false);
-        addEntryWithText(ReportEntryKind::Info, 130, " by " + name_, false);
+        addEntryWithText(report::ReportEntryKind::Heading, 0, name_, false);
+        addEntryWithText(report::ReportEntryKind::Info, 130, " by " + name_, false);
         if (duringRun)
             duringRun();
         return stops_;

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+using app::ProgressTicker;
+using app::TerminalProgress;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -13,6 +13,12 @@
 
 #include <memory>
 
+using report::FixedCheckBox;
+using report::zavTest;
+using app::RunOutcome;
+using app::RunResult;
+using app::runTests;
+
 namespace {
 
 using testing_support::readFile;

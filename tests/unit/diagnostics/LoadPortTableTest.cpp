@@ -13,6 +13,10 @@
 
 #include <thread>
 
+using diagnostics::kPortListerTimeLimit;
+using diagnostics::loadPortTable;
+using diagnostics::PortTable;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -10,6 +10,11 @@
 
 #include <map>
 
+using diagnostics::loadPortTable;
+using diagnostics::PortTable;
+using diagnostics::PortTableRow;
+using diagnostics::readColumn;
+
 namespace {
 
 using testing_support::TempDir;

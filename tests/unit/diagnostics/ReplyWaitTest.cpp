@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using diagnostics::ReplyWait;
+using diagnostics::WaitLimits;
+
 namespace {
 
 using namespace std::chrono_literals;

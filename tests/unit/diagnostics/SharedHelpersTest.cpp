@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+using diagnostics::findLocalAddresses;
+
 namespace {
 
 using testing_support::ipv4;

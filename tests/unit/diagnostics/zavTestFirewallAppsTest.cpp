@@ -19,6 +19,17 @@
 #include <memory>
 #include <ostream>
 
+using report::CheckBox;
+using report::FixedCheckBox;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
+using diagnostics::deviceNameOf;
+using diagnostics::isApplicationAnswer;
+using diagnostics::reportTransportFailure;
+using diagnostics::zavTestApps;
+using diagnostics::zavTestFirewall;
+
 namespace {
 
 using namespace expected;

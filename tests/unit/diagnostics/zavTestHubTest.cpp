@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+using report::FixedCheckBox;
+using report::ReportEntry;
+using diagnostics::zavTestHub;
+
 namespace {
 
 using namespace expected;

@@ -22,6 +22,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using report::FixedCheckBox;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using diagnostics::zavTestSettings;
+
 namespace {
 
 using namespace expected;

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <vector>
 
+using report::ReportEntry;
+using report::ReportEntryKind;
+
 namespace {
 
 std::vector<std::string> lines(std::string_view text)

@@ -13,6 +13,8 @@
 #include <climits>
 #include <string>
 
+using report::loadText;
+
 namespace {
 
 // The addresses this installation chose, which end texts 152, 153 and 167.

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+using report::FixedCheckBox;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
+
 namespace {
 
 using testing_support::readFile;
