@@ -25,7 +25,8 @@ public:
     ~AllocationCounter()
     {
         const auto iterations = static_cast<double>(state_.iterations());
-        state_.counters["allocs"] = static_cast<double>(heapAllocations() - before_) / (iterations > 0 ? iterations : 1);
+        state_.counters["allocs"] =
+            static_cast<double>(heapAllocations() - before_) / (iterations > 0 ? iterations : 1);
     }
 
 private:

@@ -28,8 +28,8 @@ std::string ordinaryStore(std::size_t size)
             text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n\"BroadcastAddress\"=\"255.255.255.255\"\r\n"
                     "\"ListenOnAddress\"=\"ANY_LOCAL\"\r\n\"ListenToAddress\"=\"ANY\"\r\n\r\n";
         const std::string n = std::to_string(key);
-        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor" + std::to_string(key / 50) + "\\Product" + n +
-                "\\Settings]\r\n";
+        text +=
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor" + std::to_string(key / 50) + "\\Product" + n + "\\Settings]\r\n";
         text += "\"InstallPath\"=\"C:\\\\Program Files\\\\Vendor\\\\Product " + n + "\"\r\n";
         text += "\"Version\"=dword:0000" + std::to_string(1000 + key % 9000) + "\r\n";
         text += "\"DataFolder\"=hex(2):25,00,50,00,52,00,4f,00,47,00,52,00,41,00,4d,00,44,00,41,00,54,00,\\\r\n"

@@ -39,10 +39,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBatch = 256;        // datagrams per round: four reads of the transport's batch
+constexpr int kBatch = 256;                   // datagrams per round: four reads of the transport's batch
 constexpr int kBufferBytes = 4 * 1024 * 1024; // as the transport asks for
 constexpr unsigned kReadBatch = 64;           // datagrams per recvmmsg, as the transport reads
-constexpr int kLostAfterMs = 1000; // a datagram not there by then was dropped
+constexpr int kLostAfterMs = 1000;            // a datagram not there by then was dropped
 
 // A heartbeat as our own transport sends it, zero byte included.
 const std::string kHeartbeat = std::string("zav-stat\n{\nhop=1\nsource=zib-other.two\ntarget=*\n}\nhbeat.app\n{\n"

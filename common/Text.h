@@ -69,7 +69,9 @@ inline constexpr auto isBlank = [](char c) noexcept { return c == ' ' || c == '\
 // Blanks, carriage return and line feed: what peers pad the lines, names and values of a Zav
 // message with. Other control characters (vertical tab, form feed) are no padding: peers never
 // send them as such.
-inline constexpr auto isBlankOrLineEnd = [](char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+inline constexpr auto isBlankOrLineEnd = [](char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+};
 
 // s without the characters for which isTrimmed holds at its start, its end, or both: a view into
 // s, so s must outlive it. By default blanks and line ends are trimmed.

@@ -94,8 +94,8 @@ std::optional<PortTable> loadPortTable(const std::string& toolPath, const platfo
     const platform::PrivateFolder folder("sondrik-ports-");
     if (!folder.isCreated())
         return std::nullopt;
-    const platform::ProcessRequest request{toolPath, {"cports.exe", "/stab", std::string(kListFile)}, folder.path(),
-                                           timeLimit, &services.progress};
+    const platform::ProcessRequest request{
+        toolPath, {"cports.exe", "/stab", std::string(kListFile)}, folder.path(), timeLimit, &services.progress};
     const platform::ProcessOutcome outcome = services.launcher.run(request, services.cancel);
     if (outcome.end != platform::ProcessEnd::Exited || outcome.exitStatus != 0)
         return std::nullopt;

@@ -34,7 +34,7 @@ public:
     const std::string& text(int column) const;
 
     const std::string& processName() const { return text(1); }      // the holder's file name
-    std::int32_t processId() const { return processId_; }          // column 2
+    std::int32_t processId() const { return processId_; }           // column 2
     const std::string& protocol() const { return text(3); }         // "UDP" or "TCP"
     std::uint16_t localPort() const { return localPort_; }          // column 4, low 16 bits
     std::uint16_t remotePort() const { return remotePort_; }        // column 7, low 16 bits

@@ -56,9 +56,9 @@ zav::Ref<zav::zavMsg> ReplyWait::next()
             // A wait that cannot wait would fail again at once: asking again would spin until the
             // cap. The window ends as if it had passed quietly; the transport logged the reason.
             return finish(End::Quiet);
-        case zav::ReceiveStatus::Received:  // a message, handled above
-        case zav::ReceiveStatus::TimedOut:  // the clock decides, at the top
-        case zav::ReceiveStatus::Filtered:  // dropped: the window goes on
+        case zav::ReceiveStatus::Received: // a message, handled above
+        case zav::ReceiveStatus::TimedOut: // the clock decides, at the top
+        case zav::ReceiveStatus::Filtered: // dropped: the window goes on
         case zav::ReceiveStatus::NotAMessage:
         case zav::ReceiveStatus::TooLong:
             break;

@@ -17,7 +17,7 @@
 namespace platform {
 class CancelSignal;
 struct Services;
-}
+} // namespace platform
 
 namespace diagnostics {
 

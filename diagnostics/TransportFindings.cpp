@@ -43,8 +43,8 @@ zav::UDPHandle openAnnouncedTransport(zavTest& test, const platform::Services& s
         reportTransportFailure(test, made.failure);
         return {};
     }
-    made.transport->sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion,
-                                  false, false);
+    made.transport->sendHeartbeat(own_identity::ownSource, own_identity::ownInterval, own_identity::ownVersion, false,
+                                  false);
     return std::move(made.transport);
 }
 

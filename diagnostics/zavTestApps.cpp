@@ -44,8 +44,7 @@ bool isApplicationAnswer(const zav::zavMsg& msg)
 
 zavTestApps::zavTestApps(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits)
     : zavTest(checkBox), services_(services), limits_(limits)
-{
-}
+{}
 
 zavTestApps::~zavTestApps() = default;
 

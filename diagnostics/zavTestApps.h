@@ -18,7 +18,7 @@ struct Services;
 namespace zav {
 class zavMsg;
 class zavUDP;
-}
+} // namespace zav
 
 namespace diagnostics {
 

@@ -19,8 +19,7 @@ namespace text = finding_text;
 
 zavTestFirewall::zavTestFirewall(const CheckBox& checkBox, const platform::Services& services, WaitLimits limits)
     : zavTest(checkBox), services_(services), limits_(limits)
-{
-}
+{}
 
 zavTestFirewall::~zavTestFirewall() = default;
 

@@ -43,13 +43,11 @@ bool isOldMerrow(const PortTableRow& row)
 
 zavTestHub::zavTestHub(const CheckBox& checkBox, const platform::Services& services, std::string portListerPath)
     : zavTest(checkBox), services_(services), portListerPath_(std::move(portListerPath))
-{
-}
+{}
 
 zavTestHub::zavTestHub(const CheckBox& checkBox, const platform::Services& services)
     : zavTestHub(checkBox, services, settings::portListerPath())
-{
-}
+{}
 
 zavTestHub::~zavTestHub() = default;
 

@@ -38,8 +38,7 @@ std::vector<std::uint32_t> listenToAddresses(std::string_view list)
 
 zavTestSettings::zavTestSettings(const CheckBox& checkBox, const platform::Services& services)
     : zavTest(checkBox), services_(services)
-{
-}
+{}
 
 zavTestSettings::~zavTestSettings() = default;
 

@@ -16,7 +16,7 @@ struct ProcessRequest {
     std::vector<std::string> arguments; // the whole argument list, the name it sees itself under first
     std::string workingDirectory;       // empty: the caller's own
     std::chrono::milliseconds timeLimit{0};
-    RunProgress* progress = nullptr;    // told when the wait for the program begins and ends; may be none
+    RunProgress* progress = nullptr; // told when the wait for the program begins and ends; may be none
 };
 
 enum class ProcessEnd {

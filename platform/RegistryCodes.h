@@ -8,8 +8,8 @@
 namespace platform {
 
 // Access masks.
-inline constexpr std::uint32_t kKeyRead = 0x20019;        // KEY_READ
-inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;  // KEY_WOW64_32KEY: the 32-bit view
+inline constexpr std::uint32_t kKeyRead = 0x20019;       // KEY_READ
+inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200; // KEY_WOW64_32KEY: the 32-bit view
 
 // Value types.
 inline constexpr std::uint32_t kRegNone = 0;
@@ -22,9 +22,9 @@ inline constexpr std::uint32_t kRegQword = 11;
 
 // Results of the registry operations (Windows system error codes; 0 is success).
 inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorFileNotFound = 2;       // no such key, or no such value
-inline constexpr std::uint32_t kErrorAccessDenied = 5;       // the store may not be read
-inline constexpr std::uint32_t kErrorMoreData = 234;         // the buffer is smaller than the value
+inline constexpr std::uint32_t kErrorFileNotFound = 2;        // no such key, or no such value
+inline constexpr std::uint32_t kErrorAccessDenied = 5;        // the store may not be read
+inline constexpr std::uint32_t kErrorMoreData = 234;          // the buffer is smaller than the value
 inline constexpr std::uint32_t kErrorRegistryIoFailed = 1016; // the store is no ordinary file, or reading it failed
 
 } // namespace platform

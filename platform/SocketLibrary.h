@@ -11,8 +11,14 @@ constexpr std::uint16_t socketVersion(std::uint8_t major, std::uint8_t minor)
 {
     return static_cast<std::uint16_t>(major | (minor << 8));
 }
-constexpr std::uint8_t socketVersionMajor(std::uint16_t version) { return static_cast<std::uint8_t>(version & 0xff); }
-constexpr std::uint8_t socketVersionMinor(std::uint16_t version) { return static_cast<std::uint8_t>(version >> 8); }
+constexpr std::uint8_t socketVersionMajor(std::uint16_t version)
+{
+    return static_cast<std::uint8_t>(version & 0xff);
+}
+constexpr std::uint8_t socketVersionMinor(std::uint16_t version)
+{
+    return static_cast<std::uint8_t>(version >> 8);
+}
 
 // The version the program works with, exactly: 2.2. Another one granted is a fault of the PC.
 inline constexpr std::uint16_t requiredSocketVersion = socketVersion(2, 2);

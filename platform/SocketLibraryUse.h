@@ -15,13 +15,11 @@ class SocketLibraryUse {
 public:
     explicit SocketLibraryUse(SocketLibrary& library)
         : library_(&library), granted_(library.startup(requiredSocketVersion))
-    {
-    }
+    {}
     ~SocketLibraryUse() { end(); }
     SocketLibraryUse(SocketLibraryUse&& other) noexcept
         : library_(other.library_), granted_(std::exchange(other.granted_, std::nullopt))
-    {
-    }
+    {}
     SocketLibraryUse& operator=(SocketLibraryUse&& other) noexcept
     {
         if (this != &other) {

@@ -59,7 +59,12 @@ public:
     // Sends one datagram to address:port, again when a signal cuts the call short.
     SystemError sendTo(std::span<const char> bytes, std::uint32_t address, std::uint16_t port) const noexcept;
 
-    enum class Ready { Socket, Wake, TimedOut, Failed };
+    enum class Ready {
+        Socket,
+        Wake,
+        TimedOut,
+        Failed
+    };
     // One wait, up to `milliseconds` (-1: no limit), for a datagram on this socket or for `wake`
     // (none: the socket alone), the socket winning when both are ready. Failed with the reason in
     // `failure`; a signal that cuts the wait short is such a failure (interrupted()).

@@ -26,12 +26,18 @@ constexpr std::string_view kTail = "</body></html>\n";
 std::string_view openingFragment(ReportEntryKind kind)
 {
     switch (kind) {
-    case ReportEntryKind::Info: return "<div class=\"ReportInfo\">";
-    case ReportEntryKind::Warning: return "<div class=\"ReportWarning\">";
-    case ReportEntryKind::Error: return "<div class=\"ReportError\">";
-    case ReportEntryKind::Heading: return "<br><div class=\"ReportHeading\">";
-    case ReportEntryKind::SubHeading: return "<br><div class=\"ReportSubHeading\">";
-    case ReportEntryKind::Link: return "<div class=\"ReportLink\">";
+    case ReportEntryKind::Info:
+        return "<div class=\"ReportInfo\">";
+    case ReportEntryKind::Warning:
+        return "<div class=\"ReportWarning\">";
+    case ReportEntryKind::Error:
+        return "<div class=\"ReportError\">";
+    case ReportEntryKind::Heading:
+        return "<br><div class=\"ReportHeading\">";
+    case ReportEntryKind::SubHeading:
+        return "<br><div class=\"ReportSubHeading\">";
+    case ReportEntryKind::Link:
+        return "<div class=\"ReportLink\">";
     }
     return "<div class=\"ReportInfo\">"; // not reached: entries are made with one of the six kinds
 }
@@ -40,16 +46,23 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         case '"':
             if (inAttribute) {
                 out += "&quot;";
                 break;
             }
             [[fallthrough]];
-        default: out += c;
+        default:
+            out += c;
         }
     }
 }

@@ -9,7 +9,8 @@
 
 namespace report {
 
-zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox) {}
+zavTest::zavTest(const CheckBox& checkBox) : checkBox_(checkBox)
+{}
 
 zavTest::~zavTest()
 {

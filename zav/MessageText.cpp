@@ -103,11 +103,12 @@ private:
         // after the line end is not the line's.
         for (; readable_ - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            const __m128i ends = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
             if (FindEquals && !equals)
-                if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')))))
+                if (const auto marks =
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')))))
                     equals = p + std::countr_zero(marks);
             if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(ends))) {
                 const char* end = p + std::countr_zero(marks);
@@ -189,8 +190,7 @@ bool MessageReader::read(zavMsg& msg, TextLines lines, std::size_t& end)
         if (name == headerKeyHop) {
             if (const std::int32_t hop = common::cappedInt32(value); hop >= 0 && hop <= 9) // as setHop keeps it
                 msg.hop = static_cast<std::uint32_t>(hop);
-        }
-        else if (name == headerKeySource)
+        } else if (name == headerKeySource)
             msg.storeSource(value);
         else if (name == headerKeyTarget)
             msg.storeTarget(value);
@@ -260,8 +260,8 @@ std::span<const char> zavMsg::getText()
     if (text)
         return {text, textLength};
 
-    std::size_t length = msgType.size() + source.size() + target.size() + schemaClass.size() +
-                         schemaType.size() + fixedTextLength;
+    std::size_t length =
+        msgType.size() + source.size() + target.size() + schemaClass.size() + schemaType.size() + fixedTextLength;
     for (const auto& item : items)
         for (const std::string& value : item->getValues())
             length += item->getName().size() + value.size() + 2;

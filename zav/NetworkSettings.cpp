@@ -38,9 +38,8 @@ std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& regis
     const int pathLength = static_cast<int>(path.size());
     const unsigned first = view32.error;
     const unsigned second = plain.error;
-    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, pathLength, path.data(),
-                                                            first, second)),
-                     '\0');
+    std::string text(
+        static_cast<std::size_t>(std::snprintf(nullptr, 0, format, pathLength, path.data(), first, second)), '\0');
     std::snprintf(text.data(), text.size() + 1, format, pathLength, path.data(), first, second);
     logError(text);
     return nullptr;

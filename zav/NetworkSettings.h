@@ -39,7 +39,6 @@ struct NetworkSettings {
     std::vector<std::uint32_t> hostAddresses;
 };
 
-
 // Opens `path` for reading, in the 32-bit view first, then without it. When both fail, reports an
 // error event with the path and both error codes (if the event log exists) and gives none.
 std::unique_ptr<platform::RegistryKey> openRegistryKey(platform::Registry& registry, std::string_view path);

@@ -155,7 +155,8 @@ bool isValidAddress(std::string_view address)
 
 // ---- items ----
 
-zavMsgItem::zavMsgItem(std::string_view itemName) : name(common::toLower(itemName)) {}
+zavMsgItem::zavMsgItem(std::string_view itemName) : name(common::toLower(itemName))
+{}
 
 bool zavMsgItem::addValue(std::string_view value, char separator)
 {

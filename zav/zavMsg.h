@@ -71,7 +71,7 @@ public:
     bool setMsgType(std::string_view type); // "zav-trig", "zav-cmnd" or "zav-stat", any letter case
     bool setHop(std::uint32_t hopCount);    // 0 to 9
     bool setSource(std::string_view address);
-    bool setTarget(std::string_view address); // "*" or an address
+    bool setTarget(std::string_view address);              // "*" or an address
     bool setSchemaClass(std::string_view schemaClassName); // 1 to 8 characters
     bool setSchemaType(std::string_view schemaTypeName);   // 1 to 8 characters
 
@@ -178,16 +178,15 @@ private:
     // The text parsed from, in the message's own block after the message; parsed names and values
     // are places in it. Null in a message that was not parsed.
     const char* received = nullptr;
-    std::unique_ptr<char[]> built;    // the text getText built
-    const char* text = nullptr;       // the cached text: received, built or none
+    std::unique_ptr<char[]> built; // the text getText built
+    const char* text = nullptr;    // the cached text: received, built or none
     std::size_t textLength = 0;
 };
 
 // A new message: the five arguments go through the setters in this order; an argument they refuse
 // leaves its field empty, and the message is returned all the same.
-[[nodiscard]] Ref<zavMsg> createMessage(std::string_view msgType, std::string_view source,
-                                        std::string_view target, std::string_view schemaClass,
-                                        std::string_view schemaType);
+[[nodiscard]] Ref<zavMsg> createMessage(std::string_view msgType, std::string_view source, std::string_view target,
+                                        std::string_view schemaClass, std::string_view schemaType);
 
 // Whether address has the form vendor-device.instance: a vendor of 1 to 8 characters before the
 // first "-", then a device of 1 to 8 before the next ".", then an instance of 1 to 16, each

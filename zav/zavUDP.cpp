@@ -126,7 +126,7 @@ bool zavUDP::openReceiveSocket()
     const std::size_t granted = receiveSocket.requestReceiveBuffer(receiveBufferRequest);
     if (granted < receiveBufferRequest)
         logInformation("Receive buffer of " + std::to_string(granted) + " bytes granted, of " +
-                          std::to_string(receiveBufferRequest) + " asked for");
+                       std::to_string(receiveBufferRequest) + " asked for");
     receiveSocket.enableDropCount(); // without it only the socket's own count tells of drops
 
     if (const platform::SystemError blockingError = receiveSocket.makeNonBlocking()) {
@@ -180,8 +180,7 @@ bool zavUDP::send(zavMsg& msg)
     return true;
 }
 
-zavUDP::Wait zavUDP::waitForDatagram(platform::WaitHandle wake, int milliseconds,
-                                     platform::SystemError& failure) const
+zavUDP::Wait zavUDP::waitForDatagram(platform::WaitHandle wake, int milliseconds, platform::SystemError& failure) const
 {
     using Clock = std::chrono::steady_clock;
     const platform::ReportedWait reported(services.progress, platform::WaitKind::Reply,
@@ -278,9 +277,8 @@ Ref<zavMsg> zavUDP::takeDatagram(platform::ReceivedDatagram datagram)
 bool zavUDP::acceptsSender(std::uint32_t address) const
 {
     // Only the address counts, not the port; an empty list accepts nobody.
-    return !settings.listenToActive ||
-           std::find(settings.listenToAddresses.begin(), settings.listenToAddresses.end(), address) !=
-               settings.listenToAddresses.end();
+    return !settings.listenToActive || std::find(settings.listenToAddresses.begin(), settings.listenToAddresses.end(),
+                                                 address) != settings.listenToAddresses.end();
 }
 
 void zavUDP::sendHeartbeat(std::string_view source, int interval, std::string_view version, bool config, bool end)

@@ -38,19 +38,19 @@ enum class UDPFailureStep {
     SocketLibraryUnavailable, // the socket library could not be started
     SocketLibraryVersion,     // it granted a version other than 2.2 (grantedVersion)
     ReceiveSocketNotCreated,
-    ReceivePortNotBound,      // no port could be bound on `address` (bind error, or every port taken)
-    ReceiveSocketBlocking,    // the receive socket could not be made non-blocking
+    ReceivePortNotBound,   // no port could be bound on `address` (bind error, or every port taken)
+    ReceiveSocketBlocking, // the receive socket could not be made non-blocking
     SendSocketNotCreated,
-    BroadcastRefused,         // the send socket was refused broadcast permission
-    SendSocketNotBound,       // the send socket could not be bound to the ListenOn `address`
+    BroadcastRefused,   // the send socket was refused broadcast permission
+    SendSocketNotBound, // the send socket could not be bound to the ListenOn `address`
 };
 
 // Why a transport could not be made, or why its last open gave up: the last attempt's failure.
 struct UDPFailure {
     UDPFailureStep step = UDPFailureStep::None;
-    std::string address;              // for the bind steps: the address it could not use, dotted
+    std::string address;               // for the bind steps: the address it could not use, dotted
     platform::SystemError systemError; // why the call failed; none for the socket library steps
-    std::uint16_t grantedVersion = 0; // for SocketLibraryVersion (platform::socketVersionMajor/Minor)
+    std::uint16_t grantedVersion = 0;  // for SocketLibraryVersion (platform::socketVersionMajor/Minor)
     bool operator==(const UDPFailure&) const = default;
 };
 
@@ -86,8 +86,7 @@ public:
     Ref<zavMsg> receive(int wakeEvent, int milliseconds) override;
     // A "zav-stat" message from `source` to "*", schema hbeat.app (config.app with `config`; .end
     // with `end`), with the items interval, port (our receive port), remote-ip and version.
-    void sendHeartbeat(std::string_view source, int interval, std::string_view version, bool config,
-                       bool end) override;
+    void sendHeartbeat(std::string_view source, int interval, std::string_view version, bool config, bool end) override;
     // Ends this transport's use of the socket library.
     ~zavUDP() override;
     // Opens both sockets, closing any open ones first. While no ListenOn address is set it first
@@ -122,7 +121,12 @@ private:
     void closeSendSocket() noexcept { sendSocket.reset(); }
     void recordFailure(UDPFailureStep step, platform::SystemError systemError, std::string address = {});
 
-    enum class Wait { Ready, TimedOut, Woken, Failed };
+    enum class Wait {
+        Ready,
+        TimedOut,
+        Woken,
+        Failed
+    };
     // Failed: `failure` is the system's reason.
     Wait waitForDatagram(platform::WaitHandle wake, int milliseconds, platform::SystemError& failure) const;
     Ref<zavMsg> takeDatagram(platform::ReceivedDatagram datagram);
@@ -134,7 +138,7 @@ private:
     std::uint16_t hubPort = zav::hubPort;
     bool viaHub;
     platform::UdpSocket sendSocket;
-    platform::UdpSocket receiveSocket;                 // non-blocking; a wait tells when a datagram is ready
+    platform::UdpSocket receiveSocket;                // non-blocking; a wait tells when a datagram is ready
     platform::DatagramBatch pending{largestDatagram}; // read off the socket, not handed out yet
     std::uint64_t droppedOnClosedSockets = 0;
     NetworkSettings settings;

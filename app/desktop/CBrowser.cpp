@@ -108,9 +108,10 @@ QWebEnginePage* CBrowser::page() const
 QUrl CBrowser::fileUrl(const std::filesystem::path& path)
 {
     const std::string& bytes = path.native();
-    return QUrl::fromEncoded("file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                             .toPercentEncoding(QByteArrayLiteral("/")),
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded(
+        "file://" +
+            QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding(QByteArrayLiteral("/")),
+        QUrl::StrictMode);
 }
 
 // The page beside the report wins; else ours; with neither, the link as the report wrote it, which

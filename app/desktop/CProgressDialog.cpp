@@ -19,8 +19,8 @@ namespace app {
 namespace {
 
 // A caption with a close box and nothing else, as the other windows of the program.
-constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kFrame =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 // Often enough for a countdown in whole seconds to change on time.
 constexpr int kTickMs = 100;
 
@@ -36,8 +36,7 @@ int widestText(const QFontMetrics& metrics, const QStringList& testNames)
     for (const QString& name : testNames)
         widest = std::max(widest, metrics.horizontalAdvance(fromBytes(testingText(name.toStdString()))));
     for (const auto kind : {platform::WaitKind::Reply, platform::WaitKind::Retry, platform::WaitKind::Helper})
-        widest =
-            std::max(widest, metrics.horizontalAdvance(fromBytes(app::waitText(kind, std::chrono::seconds(88)))));
+        widest = std::max(widest, metrics.horizontalAdvance(fromBytes(app::waitText(kind, std::chrono::seconds(88)))));
     return widest;
 }
 

@@ -33,8 +33,7 @@ namespace {
 
 // A caption with a close box and a maximise box.
 constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                                   Qt::WindowCloseButtonHint;
+                                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 
 // The working directory at this moment, with the report's name: the file the run has just written
 // under its relative name.
@@ -118,15 +117,15 @@ void CReportDialog::print()
         return;
     printer_ = std::move(printer);
     QWebEngineView& view = ui_->browser->view();
-    connect(&view, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); },
-            Qt::SingleShotConnection);
+    connect(
+        &view, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); }, Qt::SingleShotConnection);
     view.print(printer_.get());
 }
 
 void CReportDialog::save()
 {
-    const QString suggested = QDir::home().filePath(QString::fromLatin1(report::kReportFileName.data(),
-                                                                        qsizetype(report::kReportFileName.size())));
+    const QString suggested = QDir::home().filePath(
+        QString::fromLatin1(report::kReportFileName.data(), qsizetype(report::kReportFileName.size())));
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save a Copy of the Report"), suggested,
                                                         QStringLiteral("Web pages (*.html *.htm);;All files (*)"));
     if (target.isEmpty())
@@ -154,8 +153,8 @@ QString CReportDialog::saveCopy(const QString& target) const
 void CReportDialog::find()
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"), QLineEdit::Normal, found_, &ok);
+    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
+                                               QLineEdit::Normal, found_, &ok);
     if (!ok)
         return;
     found_ = text;
@@ -184,8 +183,8 @@ void CReportDialog::placeAtOwnerClientArea(const QWidget& owner)
     // Both windows have the same kind of frame; ours is not known until it is shown.
     const QRect ownerFrame = owner.frameGeometry();
     const QRect ownerClient = owner.geometry();
-    const QSize frameSize = size() + QSize(ownerFrame.width() - ownerClient.width(),
-                                           ownerFrame.height() - ownerClient.height());
+    const QSize frameSize =
+        size() + QSize(ownerFrame.width() - ownerClient.width(), ownerFrame.height() - ownerClient.height());
     if (const QScreen* screen = owner.screen()) {
         const QRect area = screen->availableGeometry();
         position.setX(std::max(area.left(), std::min(position.x(), area.left() + area.width() - frameSize.width())));

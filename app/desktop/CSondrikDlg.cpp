@@ -7,8 +7,8 @@
 #include "platform/CancelSignal.h"
 #include "report/ReportFormat.h"
 #include "report/zavTest.h"
-#include "zav/EventLog.h"
 #include "ui_SondrikDlg.h"
+#include "zav/EventLog.h"
 
 #include <QMessageBox>
 
@@ -24,8 +24,8 @@ namespace app {
 namespace {
 
 // A caption with a close box and nothing else: the dialog keeps its size.
-constexpr Qt::WindowFlags kFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kFrame =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // A run that ends within this time shows no progress window: it would only flash. The dialog
 // does not take input meanwhile either way.
@@ -99,8 +99,8 @@ void CSondrikDlg::createTests(std::span<const TestKind> catalog)
     // which the tests run; the catalog given (a test's own, say) is matched to them by key.
     const std::span<const TestKind> boxOrder = testCatalog();
     for (std::size_t i = 0; i < boundBoxes_.size() && i < boxOrder.size(); ++i) {
-        const auto kind = std::find_if(catalog.begin(), catalog.end(),
-                                       [&](const TestKind& k) { return k.key == boxOrder[i].key; });
+        const auto kind =
+            std::find_if(catalog.begin(), catalog.end(), [&](const TestKind& k) { return k.key == boxOrder[i].key; });
         if (kind == catalog.end())
             continue; // a test that does not exist yet leaves its check box without one
         tests_.push_back(kind->create(*boundBoxes_[i], services_));

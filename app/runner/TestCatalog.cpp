@@ -10,12 +10,12 @@
 
 namespace app {
 
-using report::CheckBox;
-using report::zavTest;
 using diagnostics::zavTestApps;
 using diagnostics::zavTestFirewall;
 using diagnostics::zavTestHub;
 using diagnostics::zavTestSettings;
+using report::CheckBox;
+using report::zavTest;
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace report {
 class CheckBox;
 class zavTest;
-}
+} // namespace report
 namespace platform {
 struct Services;
 }

@@ -36,8 +36,8 @@ bool parseTestList(std::string_view list, std::span<const std::string_view> know
         }
         if (std::find(known.begin(), known.end(), name) == known.end()) {
             error = "unknown test '" + common::escapeControlCharacters(name) + "'";
-            error += known.empty() ? std::string("; no tests are available")
-                                   : "; the tests are: " + joined(known, ", ");
+            error +=
+                known.empty() ? std::string("; no tests are available") : "; the tests are: " + joined(known, ", ");
             return false;
         }
         chosen.emplace_back(name);
@@ -117,18 +117,17 @@ CommandLine parseCommandLine(std::span<const std::string> args, std::span<const 
 
 std::string usageText(std::span<const std::string_view> knownTests)
 {
-    std::string text =
-        "Usage: sondrik                  open the test-selection dialog\n"
-        "       sondrik --run [--tests LIST] [--json] [-q] [--color=WHEN]\n"
-        "                                run the tests in this terminal\n"
-        "       sondrik --help | --version\n"
-        "\n"
-        "Checks whether this PC is set up for a Zav network (network settings, hub,\n"
-        "firewall echo, answering applications) and writes the findings to\n"
-        "zavtest.html in the current directory.\n"
-        "\n"
-        "  --tests LIST   comma-separated tests to run (default: all; \"\" runs none);\n"
-        "                 given more than once, the lists add up\n";
+    std::string text = "Usage: sondrik                  open the test-selection dialog\n"
+                       "       sondrik --run [--tests LIST] [--json] [-q] [--color=WHEN]\n"
+                       "                                run the tests in this terminal\n"
+                       "       sondrik --help | --version\n"
+                       "\n"
+                       "Checks whether this PC is set up for a Zav network (network settings, hub,\n"
+                       "firewall echo, answering applications) and writes the findings to\n"
+                       "zavtest.html in the current directory.\n"
+                       "\n"
+                       "  --tests LIST   comma-separated tests to run (default: all; \"\" runs none);\n"
+                       "                 given more than once, the lists add up\n";
     text += "                 available: " + (knownTests.empty() ? std::string("none yet") : joined(knownTests, ","));
     text += "\n"
             "  --json         print the findings as one JSON document instead of the text\n"

@@ -17,7 +17,11 @@ struct CommandLine {
         UsageError, // anything else; `error` says what
     };
     // --color=WHEN: colour in the findings; auto adds it on a terminal unless NO_COLOR says no.
-    enum class Colour { Auto, Always, Never };
+    enum class Colour {
+        Auto,
+        Always,
+        Never
+    };
 
     Mode mode = Mode::Desktop;
     // --tests LIST, once or more (the lists add up): the chosen test keys; absent means every test.

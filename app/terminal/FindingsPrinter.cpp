@@ -91,7 +91,8 @@ void printFindings(std::ostream& out, std::span<const ReportEntry> entries, cons
             writeWrapped(out, kIndent, "Error: ", kRed, text, style);
             break;
         case ReportEntryKind::Link:
-            out << kIndent << text << ": " << styled(common::escapeControlCharacters(entry.link), kGreen, style) << '\n';
+            out << kIndent << text << ": " << styled(common::escapeControlCharacters(entry.link), kGreen, style)
+                << '\n';
             break;
         }
     }

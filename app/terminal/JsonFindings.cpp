@@ -17,11 +17,11 @@
 
 namespace app {
 
+using diagnostics::FoundApplication;
+using diagnostics::zavTestApps;
 using report::ReportEntry;
 using report::ReportEntryKind;
 using report::zavTest;
-using diagnostics::FoundApplication;
-using diagnostics::zavTestApps;
 
 namespace {
 

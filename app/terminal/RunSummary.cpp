@@ -71,8 +71,8 @@ FindingCounts countFindings(std::span<const std::unique_ptr<zavTest>> tests)
 std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOutcome> outcomes,
                         const FindingCounts& counts, bool colour)
 {
-    std::string line = counted(counts.errors, "error", kRed, colour) + ", " +
-                       counted(counts.warnings, "warning", kYellow, colour);
+    std::string line =
+        counted(counts.errors, "error", kRed, colour) + ", " + counted(counts.warnings, "warning", kYellow, colour);
     std::vector<std::string_view> stopped;
     std::string_view stopper;
     std::vector<std::string_view> notSelected;

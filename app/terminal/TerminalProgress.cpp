@@ -17,8 +17,7 @@ constexpr std::string_view kEraseToEnd = "\033[K";
 
 TerminalProgress::TerminalProgress(std::ostream& err, std::size_t width, std::function<Clock::time_point()> now)
     : err_(err), columns_(width == 0 ? kAssumedColumns : width), now_(std::move(now))
-{
-}
+{}
 
 void TerminalProgress::testStarted(std::string_view name)
 {
@@ -77,8 +76,7 @@ void TerminalProgress::drawLocked()
 
 ProgressTicker::ProgressTicker(TerminalProgress& progress, std::chrono::milliseconds tick)
     : progress_(progress), interval_(tick), thread_([this] { this->tick(); })
-{
-}
+{}
 
 ProgressTicker::~ProgressTicker()
 {

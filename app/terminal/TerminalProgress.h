@@ -57,7 +57,8 @@ private:
 // the run's thread waits. Stopping it (or its end) takes the line off the terminal.
 class ProgressTicker {
 public:
-    explicit ProgressTicker(TerminalProgress& progress, std::chrono::milliseconds tick = std::chrono::milliseconds(100));
+    explicit ProgressTicker(TerminalProgress& progress,
+                            std::chrono::milliseconds tick = std::chrono::milliseconds(100));
     ~ProgressTicker();
     ProgressTicker(const ProgressTicker&) = delete;
     ProgressTicker& operator=(const ProgressTicker&) = delete;

@@ -112,12 +112,8 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
 
     const std::vector<TestOutcome> outcomes = testOutcomes(tests, result);
     if (commandLine.json) {
-        const RunDescription run{identity.version,
-                                 hostName(),
-                                 startTime,
-                                 identity.settingsStore,
-                                 reportLocation(),
-                                 result.outcome == RunOutcome::ReportWritten};
+        const RunDescription run{identity.version,       hostName(),       startTime,
+                                 identity.settingsStore, reportLocation(), result.outcome == RunOutcome::ReportWritten};
         output.out << findingsJson(run, catalog, tests, outcomes) << std::flush;
     } else {
         const PrintStyle style{output.colour, output.width};
@@ -130,7 +126,8 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
             for (const auto& test : tests)
                 printFindings(output.out, test->entries(), style);
         }
-        output.out << (printed ? "\n" : "") << summaryLine(catalog, outcomes, countFindings(tests), output.colour) << '\n';
+        output.out << (printed ? "\n" : "") << summaryLine(catalog, outcomes, countFindings(tests), output.colour)
+                   << '\n';
     }
 
     if (result.outcome == RunOutcome::ReportNotCreated)

@@ -16,12 +16,12 @@ struct CommandLine;
 
 // Exit statuses of the terminal runner.
 enum ExitStatus : int {
-    kExitPassed = 0,          // no test stopped the run
-    kExitStopped = 1,         // a test stopped the run
-    kExitUsage = 2,           // the command line was wrong
-    kExitCannotStart = 2,     // the program ran out of descriptors or memory before it could run
+    kExitPassed = 0,      // no test stopped the run
+    kExitStopped = 1,     // a test stopped the run
+    kExitUsage = 2,       // the command line was wrong
+    kExitCannotStart = 2, // the program ran out of descriptors or memory before it could run
     kExitReportNotWritten = 3,
-    kExitCancelled = 130,     // as a shell reports a program ended by Ctrl+C
+    kExitCancelled = 130, // as a shell reports a program ended by Ctrl+C
 };
 
 struct TerminalOutput {

@@ -49,13 +49,11 @@ void centreOver(HWND window, HWND owner)
 
 } // namespace
 
-CProgressDialog::CProgressDialog(HINSTANCE instance, platform::CancelSignal& cancel,
-                                 std::vector<std::string> testNames, std::function<void(HWND)> startRun,
-                                 HANDLE runEnded)
+CProgressDialog::CProgressDialog(HINSTANCE instance, platform::CancelSignal& cancel, std::vector<std::string> testNames,
+                                 std::function<void(HWND)> startRun, HANDLE runEnded)
     : instance_(instance), cancel_(cancel), testNames_(std::move(testNames)), startRun_(std::move(startRun)),
       runEnded_(runEnded)
-{
-}
+{}
 
 bool CProgressDialog::doModal(HWND owner)
 {

@@ -11,8 +11,8 @@
 #include "zav/EventLog.h"
 
 #include <algorithm>
-#include <optional>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -61,8 +61,7 @@ CSondrikDlg::CSondrikDlg(HINSTANCE instance, const platform::Services& services,
                          std::span<const TestKind> catalog)
     : instance_(instance), services_(platform::withProgress(services, progress_)), helpPages_(std::move(helpPages)),
       catalog_(catalog)
-{
-}
+{}
 
 CSondrikDlg::~CSondrikDlg()
 {
@@ -129,8 +128,8 @@ void CSondrikDlg::initialise()
 void CSondrikDlg::createTests()
 {
     for (std::size_t i = 0; i < kTestKeys.size(); ++i) {
-        const auto kind = std::find_if(catalog_.begin(), catalog_.end(),
-                                       [&](const TestKind& k) { return k.key == kTestKeys[i]; });
+        const auto kind =
+            std::find_if(catalog_.begin(), catalog_.end(), [&](const TestKind& k) { return k.key == kTestKeys[i]; });
         if (kind == catalog_.end())
             continue; // a test that does not exist leaves its check box without one
         tests_.push_back(kind->create(*boundBoxes_[i], services_));

@@ -13,7 +13,7 @@ namespace {
 
 // The pages the report's "More Info" links name.
 constexpr std::array<std::string_view, 6> kHelpPages = {"broadcast.html", "listenon.html", "listento.html",
-                                                         "hub.html",       "firewall.html", "apps.html"};
+                                                        "hub.html",       "firewall.html", "apps.html"};
 
 std::string joined(const std::string& folder, std::string_view name)
 {
@@ -46,11 +46,12 @@ void placeHelpPages(const std::string& helpFolder, const std::string& reportFold
 
 bool showReport(HWND owner, const std::string& path)
 {
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32)
         return true;
-    const std::string text = "The report was written, but no program could show it:\n" + path +
-                             "\n\nOpen it in a web browser.";
+    const std::string text =
+        "The report was written, but no program could show it:\n" + path + "\n\nOpen it in a web browser.";
     MessageBoxA(owner, text.c_str(), "ZavTest", MB_ICONWARNING | MB_OK);
     return false;
 }

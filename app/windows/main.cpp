@@ -19,8 +19,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         app::CSondrikDlg dialog(instance, system.services(), settings::helpPagesPath());
         dialog.doModal();
     } catch (const platform::StartupError& error) {
-        const std::string text = std::string("sondrik could not start: ") + error.what + " (error " +
-                                 std::to_string(error.error) + ")";
+        const std::string text =
+            std::string("sondrik could not start: ") + error.what + " (error " + std::to_string(error.error) + ")";
         MessageBoxA(nullptr, text.c_str(), "ZavTest", MB_ICONERROR | MB_OK);
         return 2;
     }

@@ -54,8 +54,7 @@ bool CancelSignal::isRaised() const noexcept
 void CancelSignal::reset() noexcept
 {
     char drain[64];
-    while (::read(state_->readEnd.get(), drain, sizeof drain) > 0) {
-    }
+    while (::read(state_->readEnd.get(), drain, sizeof drain) > 0) {}
 }
 
 bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept

@@ -1,7 +1,7 @@
 #include "platform/posix/FileRegistry.h"
 
-#include "platform/regfile/RegFile.h"
 #include "platform/posix/Descriptor.h"
+#include "platform/regfile/RegFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -107,7 +107,8 @@ std::string FileRegistry::pathFromEnvironment()
     return path != nullptr && *path != '\0' ? path : kDefaultStorePath;
 }
 
-FileRegistry::FileRegistry(std::string storePath) : storePath_(std::move(storePath)) {}
+FileRegistry::FileRegistry(std::string storePath) : storePath_(std::move(storePath))
+{}
 
 OpenedKey FileRegistry::openKey(std::string_view subKey, std::uint32_t)
 {

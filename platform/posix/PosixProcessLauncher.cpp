@@ -44,8 +44,8 @@ public:
         sigdelset(&signals, SIGKILL);
         sigdelset(&signals, SIGSTOP);
         posix_spawnattr_setsigdefault(&attributes_, &signals);
-        posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                                   POSIX_SPAWN_SETSIGDEF));
+        posix_spawnattr_setflags(
+            &attributes_, static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     }
     ~SpawnSettings()
     {
@@ -70,7 +70,11 @@ ProcessOutcome outcomeOf(int status)
     return {ProcessEnd::EndedAbnormally, -1};
 }
 
-enum class ChildState { Running, Ended, Lost };
+enum class ChildState {
+    Running,
+    Ended,
+    Lost
+};
 
 // Collects the child if it has ended. Lost: it cannot be waited for (someone else reaped it).
 ChildState collect(pid_t child, int options, ProcessOutcome& outcome)

@@ -9,7 +9,10 @@ namespace platform {
 class PosixProcessLauncher final : public ProcessLauncher {
 public:
     // Polling: the wait that kernels without pidfds get (tests choose it to exercise that path).
-    enum class Wait { Pidfd, Polling };
+    enum class Wait {
+        Pidfd,
+        Polling
+    };
     explicit PosixProcessLauncher(Wait wait = Wait::Pidfd) : wait_(wait) {}
 
     ProcessOutcome run(const ProcessRequest& request, const CancelSignal& cancel) override;

@@ -54,8 +54,7 @@ class JournalSource final : public EventSource {
 public:
     explicit JournalSource(std::string_view name)
         : identifier_(name), socket_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-    }
+    {}
 
     bool report(std::uint16_t type, std::uint32_t eventId, std::span<const std::string_view> texts) override
     {

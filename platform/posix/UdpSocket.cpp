@@ -159,8 +159,7 @@ SystemError UdpSocket::sendTo(std::span<const char> bytes, std::uint32_t address
 
 UdpSocket::Ready UdpSocket::waitReadable(WaitHandle wake, int milliseconds, SystemError& failure) const noexcept
 {
-    pollfd entries[2] = {{state_ ? state_->fd.get() : -1, POLLIN, 0},
-                         {static_cast<int>(wake.native()), POLLIN, 0}};
+    pollfd entries[2] = {{state_ ? state_->fd.get() : -1, POLLIN, 0}, {static_cast<int>(wake.native()), POLLIN, 0}};
     const nfds_t count = wake.none() ? 1 : 2;
     const int ready = ::poll(entries, count, milliseconds);
     if (ready < 0) {
@@ -183,8 +182,7 @@ struct DatagramBatch::Slots {
     std::vector<char> bytes; // capacity datagrams, each with room for a zero byte after it
 };
 
-DatagramBatch::DatagramBatch(std::size_t largestDatagram)
-    : slots_(std::make_unique<Slots>()), largest_(largestDatagram)
+DatagramBatch::DatagramBatch(std::size_t largestDatagram) : slots_(std::make_unique<Slots>()), largest_(largestDatagram)
 {
     slots_->bytes.resize(capacity * (largest_ + 1));
 }

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <optional>
 
-
 namespace platform {
 namespace {
 
@@ -68,17 +67,20 @@ bool parseQuoted(std::string_view text, std::size_t& pos, std::string& out)
     return false;
 }
 
-bool isStringType(std::uint32_t type) { return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz; }
+bool isStringType(std::uint32_t type)
+{
+    return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
 
 } // namespace
-
 
 bool RegFile::NameLess::operator()(std::string_view a, std::string_view b) const
 {
     return common::lessIgnoringCase(a, b);
 }
 
-RegFile::RegFile() : keys_(1) {}
+RegFile::RegFile() : keys_(1)
+{}
 
 RegFile RegFile::parse(std::string_view bytes)
 {

@@ -76,11 +76,11 @@ private:
     std::size_t ensureKey(std::string_view path);
     void deleteKey(std::string_view path);
 
-    bool utf16_ = false;       // the file is UTF-16LE with a BOM
-    bool wideStrings_ = false; // hex string data is UTF-16LE (Version 5.00)
-    std::string text_;         // a UTF-16 file's text as UTF-8; empty for an 8-bit file
+    bool utf16_ = false;                  // the file is UTF-16LE with a BOM
+    bool wideStrings_ = false;            // hex string data is UTF-16LE (Version 5.00)
+    std::string text_;                    // a UTF-16 file's text as UTF-8; empty for an 8-bit file
     std::vector<std::string_view> lines_; // without their line ends; into text_ or the bytes parsed
-    std::vector<Key> keys_;    // keys_[kRoot] is HKEY_LOCAL_MACHINE; deleted keys stay, unreachable
+    std::vector<Key> keys_;               // keys_[kRoot] is HKEY_LOCAL_MACHINE; deleted keys stay, unreachable
 };
 
 } // namespace platform

@@ -31,7 +31,10 @@ void appendUnit(std::string& out, std::uint32_t unit)
     out.push_back(static_cast<char>(unit >> 8));
 }
 
-std::uint8_t byteAt(std::string_view text, std::size_t i) { return static_cast<std::uint8_t>(text[i]); }
+std::uint8_t byteAt(std::string_view text, std::size_t i)
+{
+    return static_cast<std::uint8_t>(text[i]);
+}
 
 // The length of the well-formed UTF-8 sequence at `i` (1 to 4), or 0 when the bytes there are
 // not one: overlong forms, encoded surrogates and code points past U+10FFFF are refused.

@@ -74,8 +74,8 @@ SystemError checkName(const std::string& path)
         return SystemError(ERROR_ACCESS_DENIED);
     // As CreateFileA would open it for the report: for writing, shared with nobody. This fails for
     // a file we may not write and for one another program holds open without sharing.
-    const Win32Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const Win32Handle probe(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!probe.valid())
         return lastError();
     if (::GetFileType(probe.get()) != FILE_TYPE_DISK)
@@ -170,8 +170,8 @@ bool OutputFile::close()
         fail(lastError());
     if (!::CloseHandle(file_->handle.release()))
         fail(lastError());
-    if (!error_ && !::MoveFileExA(temporaryPath_.c_str(), path_.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!error_ &&
+        !::MoveFileExA(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail(lastError());
     if (error_) {
         discard();

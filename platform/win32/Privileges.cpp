@@ -12,8 +12,8 @@ bool runsAsAdministrator()
         return false;
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool elevated =
-        ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated != 0;
+    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
     ::CloseHandle(token);
     return elevated;
 }

@@ -128,7 +128,8 @@ SystemError UdpSocket::enableBroadcast() noexcept
     if (!valid())
         return SystemError(WSAENOTSOCK);
     const BOOL on = TRUE;
-    return outcome(::setsockopt(state_->socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on));
+    return outcome(
+        ::setsockopt(state_->socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on));
 }
 
 SystemError UdpSocket::makeNonBlocking() noexcept
@@ -232,8 +233,7 @@ struct DatagramBatch::Slots {
     std::vector<char> bytes; // capacity datagrams, each with room for a zero byte after it
 };
 
-DatagramBatch::DatagramBatch(std::size_t largestDatagram)
-    : slots_(std::make_unique<Slots>()), largest_(largestDatagram)
+DatagramBatch::DatagramBatch(std::size_t largestDatagram) : slots_(std::make_unique<Slots>()), largest_(largestDatagram)
 {
     slots_->bytes.resize(capacity * (largest_ + 1));
 }

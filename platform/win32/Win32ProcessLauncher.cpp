@@ -47,10 +47,10 @@ struct ChildStandardHandles {
     ChildStandardHandles()
     {
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        input.reset(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                  0, nullptr));
-        output.reset(::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                   OPEN_EXISTING, 0, nullptr));
+        input.reset(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                  nullptr));
+        output.reset(::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                   0, nullptr));
         HANDLE ours = ::GetStdHandle(STD_ERROR_HANDLE);
         HANDLE copy = nullptr;
         if (ours != nullptr && ours != INVALID_HANDLE_VALUE &&
@@ -121,10 +121,9 @@ ProcessOutcome Win32ProcessLauncher::run(const ProcessRequest& request, const Ca
     PROCESS_INFORMATION child{};
     // Suspended until it is in the job, so that it cannot start anything outside it. No console of
     // its own: a helper opens no window, whichever program starts it.
-    if (!::CreateProcessA(request.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                          CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                          request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str(), &startup,
-                          &child))
+    if (!::CreateProcessA(
+            request.program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+            request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str(), &startup, &child))
         return {ProcessEnd::NotStarted, -1};
     const Win32Handle process(child.hProcess);
     const Win32Handle thread(child.hThread);

@@ -2,9 +2,7 @@
 
 namespace platform {
 
-Win32Services::Win32Services()
-    : services_{cancel_, launcher_, registry_, sockets_, hostAddresses_, systemLog_}
-{
-}
+Win32Services::Win32Services() : services_{cancel_, launcher_, registry_, sockets_, hostAddresses_, systemLog_}
+{}
 
 } // namespace platform

@@ -61,8 +61,8 @@ void Win32SystemLog::registerSource(std::string_view name)
     const DWORD length = ::GetModuleFileNameA(::GetModuleHandleA(nullptr), path, MAX_PATH);
     // A path cut short at MAX_PATH would name another file: nothing is written then.
     if (length > 0 && length < MAX_PATH &&
-        ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path),
-                         length + 1) == ERROR_SUCCESS) {
+        ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path), length + 1) ==
+            ERROR_SUCCESS) {
         const DWORD types = kTypesSupported;
         ::RegSetValueExA(key, "TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
     }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int column = 1; column <= PortTableRow::kColumnCount; ++column) {
             const std::string& value = row->text(column);
             const std::size_t lineFeed = value.find('\n');
-            if (value.find('\t') != std::string::npos || (lineFeed != std::string::npos && lineFeed + 1 != value.size()))
+            if (value.find('\t') != std::string::npos ||
+                (lineFeed != std::string::npos && lineFeed + 1 != value.size()))
                 __builtin_trap();
         }
     }

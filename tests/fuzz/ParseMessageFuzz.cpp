@@ -37,8 +37,7 @@ bool isLower(std::string_view s)
 void requireWellFormed(const zav::zavMsg& msg)
 {
     const std::string& type = msg.getMsgType();
-    require(type.empty() || type == zav::msgTypeCommand || type == zav::msgTypeStatus ||
-                type == zav::msgTypeTrigger,
+    require(type.empty() || type == zav::msgTypeCommand || type == zav::msgTypeStatus || type == zav::msgTypeTrigger,
             "type is one of the three or empty");
     require(msg.getHop() <= 9, "hop is one digit");
     require(msg.getSource().empty() || (zav::isValidAddress(msg.getSource()) && isLower(msg.getSource())),
@@ -57,7 +56,8 @@ void requireWellFormed(const zav::zavMsg& msg)
         for (std::size_t j = 0; j < i; ++j)
             require(items[j]->getName() != name, "item names are unique");
         for (const std::string& value : items[i]->getValues())
-            require(value.size() <= zav::maxValueLength && value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+            require(value.size() <= zav::maxValueLength &&
+                        value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
                     "values are short single lines");
     }
 }

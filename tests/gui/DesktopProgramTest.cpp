@@ -36,7 +36,8 @@ private slots:
     {
         const QString name = QGuiApplication::desktopFileName();
         QCOMPARE(name, QStringLiteral("sondrik"));
-        QVERIFY(std::filesystem::exists(std::filesystem::path(SONDRIK_DESKTOP_ENTRIES) / (name.toStdString() + ".desktop")));
+        QVERIFY(std::filesystem::exists(std::filesystem::path(SONDRIK_DESKTOP_ENTRIES) /
+                                        (name.toStdString() + ".desktop")));
     }
 
     void withoutADisplayItPointsToTheTerminalRunner_data()
@@ -76,17 +77,19 @@ private slots:
         program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
         // The dialog registers the event source: in a store of the test's own, not the machine's.
         const QString store = QString::fromStdString((dir / "registry.reg").string());
-        program.setProcessEnvironment(environment({QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("DISPLAY"),
-                                                   QStringLiteral("WAYLAND_DISPLAY")},
-                                                  {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                                                   QStringLiteral("ZAV_REGISTRY=") + store}));
+        program.setProcessEnvironment(
+            environment({QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("DISPLAY"),
+                         QStringLiteral("WAYLAND_DISPLAY")},
+                        {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("ZAV_REGISTRY=") + store}));
         program.start(kProgram, {});
         QVERIFY(program.waitForStarted());
         QByteArray err;
-        QVERIFY(QTest::qWaitFor([&] {
-            err += program.readAllStandardError();
-            return err.contains('\n') || program.state() == QProcess::NotRunning;
-        }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                err += program.readAllStandardError();
+                return err.contains('\n') || program.state() == QProcess::NotRunning;
+            },
+            30000));
         const bool stillRunning = program.state() == QProcess::Running; // the dialog is open
         program.kill();
         program.waitForFinished();

@@ -37,10 +37,10 @@
 
 #include "Controls.h"
 #include "ModalWindows.h"
-#include "WebPage.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
 #include "TempDir.h"
+#include "WebPage.h"
 #include "ZavStore.h"
 
 #include <QCheckBox>
@@ -65,8 +65,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/types.h>
@@ -74,9 +74,6 @@
 #include <unistd.h>
 #include <vector>
 
-using report::CheckBox;
-using report::zavTest;
-using diagnostics::zavTestHub;
 using app::CBrowser;
 using app::CProgressDialog;
 using app::CReportDialog;
@@ -84,6 +81,9 @@ using app::CSondrikApp;
 using app::CSondrikDlg;
 using app::testCatalog;
 using app::TestKind;
+using diagnostics::zavTestHub;
+using report::CheckBox;
+using report::zavTest;
 
 using namespace gui_testing;
 using testing_support::ChildProgram;
@@ -107,9 +107,9 @@ std::unique_ptr<zavTest> createHub(const CheckBox& checkBox, const platform::Ser
 // transport of its own, as the network tests do, until 5 s pass without one, and finds nothing.
 class WaitingStandIn final : public zavTest {
 public:
-    WaitingStandIn(const CheckBox& checkBox, const platform::Services& services) : zavTest(checkBox), services_(services)
-    {
-    }
+    WaitingStandIn(const CheckBox& checkBox, const platform::Services& services)
+        : zavTest(checkBox), services_(services)
+    {}
 
     bool run() override
     {
@@ -119,8 +119,7 @@ public:
         if (!made.transport)
             return false;
         made.transport->sendHeartbeat("zib-sondrik.one", 5, "1.0.0", false, false);
-        while (made.transport->receive(services_.cancel.waitHandle().wakeEvent(), 5000)) {
-        }
+        while (made.transport->receive(services_.cancel.waitHandle().wakeEvent(), 5000)) {}
         return false;
     }
 
@@ -142,8 +141,10 @@ TourCatalog tourCatalog()
 {
     TourCatalog catalog;
     const std::span<const TestKind> real = testCatalog();
-    const std::vector<std::pair<std::string_view, std::string_view>> all = {
-        {"settings", "Network Settings"}, {"hub", "Hub"}, {"firewall", "Firewall"}, {"apps", "Scan for Zav Applications"}};
+    const std::vector<std::pair<std::string_view, std::string_view>> all = {{"settings", "Network Settings"},
+                                                                            {"hub", "Hub"},
+                                                                            {"firewall", "Firewall"},
+                                                                            {"apps", "Scan for Zav Applications"}};
     for (const auto& [key, name] : all) {
         const auto found = std::find_if(real.begin(), real.end(), [&](const TestKind& k) { return k.key == key; });
         if (key == "hub")
@@ -298,8 +299,7 @@ bool saveScreen(const std::vector<const QWidget*>& windows, const std::filesyste
 // interface thread is doing.
 class ReportFileWatch {
 public:
-    explicit ReportFileWatch(const std::filesystem::path& folder)
-        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    explicit ReportFileWatch(const std::filesystem::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
         if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0 || ::pipe(stop_) != 0)
             return;
@@ -459,9 +459,9 @@ int main(int argc, char** argv)
 
     const TempDir work;
     const std::filesystem::path store = work / "registry.reg";
-    testing_support::writeZavStore(store, {"\"BroadcastAddress\"=\"255.255.255.255\"",
-                                           "\"ListenOnAddress\"=\"ANY_LOCAL\"", "\"ListenToAddress\"=\"ANY\"",
-                                           "\"ListenToAddresses\"=\"ANY\""});
+    testing_support::writeZavStore(store,
+                                   {"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"ANY_LOCAL\"",
+                                    "\"ListenToAddress\"=\"ANY\"", "\"ListenToAddresses\"=\"ANY\""});
     ::setenv("ZAV_REGISTRY", store.c_str(), 1);
     std::filesystem::create_directory(work / "reports");
     const testing_support::ScopedWorkingDirectory reports(work / "reports");
@@ -499,7 +499,8 @@ int main(int argc, char** argv)
     ModalWindows modals;
     const auto select = [&](bool standIns) {
         for (const auto& [key, id] : kBoxOf) {
-            const bool standIn = std::find(catalog.standIns.begin(), catalog.standIns.end(), key) != catalog.standIns.end();
+            const bool standIn =
+                std::find(catalog.standIns.begin(), catalog.standIns.end(), key) != catalog.standIns.end();
             control<QCheckBox>(dialog, id)->setChecked(!standIn || standIns);
         }
     };

@@ -20,18 +20,18 @@ const QString& noPrivateMounts();
 } // namespace gui_testing
 
 // A test that may send a packet skips unless the process is cut off from the real network.
-#define SONDRIK_GUI_REQUIRE_PRIVATE_NETWORK()                                                                         \
-    do {                                                                                                             \
-        if (!::gui_testing::noPrivateNetwork().isEmpty())                                                            \
-            QSKIP(qPrintable(QLatin1String("no private network namespace: ") + ::gui_testing::noPrivateNetwork())); \
+#define SONDRIK_GUI_REQUIRE_PRIVATE_NETWORK()                                                                          \
+    do {                                                                                                               \
+        if (!::gui_testing::noPrivateNetwork().isEmpty())                                                              \
+            QSKIP(qPrintable(QLatin1String("no private network namespace: ") + ::gui_testing::noPrivateNetwork()));    \
     } while (false)
 
-#define SONDRIK_GUI_TEST_MAIN(TestClass)                                                                              \
-    int main(int argc, char** argv)                                                                                  \
-    {                                                                                                                \
-        ::gui_testing::isolateProcess();                                                                             \
-        app::CSondrikApp::prepareProcess(std::cerr);                                                                 \
-        app::CSondrikApp app(argc, argv);                                                                            \
-        TestClass test;                                                                                              \
-        return QTest::qExec(&test, argc, argv);                                                                      \
+#define SONDRIK_GUI_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        ::gui_testing::isolateProcess();                                                                               \
+        app::CSondrikApp::prepareProcess(std::cerr);                                                                   \
+        app::CSondrikApp app(argc, argv);                                                                              \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -69,7 +69,8 @@ void ModalWindows::poll()
     }
     if (now - entry.since < kPatienceMs)
         return;
-    unexpected_ << describe(window) + (entry.handled ? QLatin1String(" stayed open") : QLatin1String(" was not expected"));
+    unexpected_ << describe(window) +
+                       (entry.handled ? QLatin1String(" stayed open") : QLatin1String(" was not expected"));
     entry.since = now;
     if (auto* dialog = qobject_cast<QDialog*>(window))
         dialog->reject();

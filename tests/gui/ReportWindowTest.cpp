@@ -87,8 +87,9 @@ private:
 
     QUrl pageUrl(const char* name) const
     {
-        return QUrl::fromEncoded(QByteArray("file://") + QFile::encodeName(QString::fromStdString(dir_->path().string())) +
-                                 reportDirEncoded_ + '/' + name);
+        return QUrl::fromEncoded(QByteArray("file://") +
+                                 QFile::encodeName(QString::fromStdString(dir_->path().string())) + reportDirEncoded_ +
+                                 '/' + name);
     }
 
     static QUrl helpPageUrl(const char* name)
@@ -362,7 +363,8 @@ private slots:
         QVERIFY(showDialog({false, true, false, false}));
         bool loaded = false;
         QString first, second;
-        const QString problem = runAndInspect([&](CReportDialog& report) { first = bodyText(*report.browser().page()); }, loaded);
+        const QString problem =
+            runAndInspect([&](CReportDialog& report) { first = bodyText(*report.browser().page()); }, loaded);
         QCOMPARE(problem, QString());
         QVERIFY(loaded);
         QCOMPARE(readFile(dir_->path() / "zavtest.html"), reportFile({"hub"}));
@@ -370,7 +372,8 @@ private slots:
         click(*dialog_, kSelectNone);
         control<QCheckBox>(*dialog_, 1006)->setChecked(true);
         loaded = false;
-        const QString secondProblem = runAndInspect([&](CReportDialog& report) { second = bodyText(*report.browser().page()); }, loaded);
+        const QString secondProblem =
+            runAndInspect([&](CReportDialog& report) { second = bodyText(*report.browser().page()); }, loaded);
         QCOMPARE(secondProblem, QString());
         QVERIFY(loaded);
         QCOMPARE(readFile(dir_->path() / "zavtest.html"), reportFile({"apps"}));
@@ -399,7 +402,8 @@ private slots:
             [&](CReportDialog& report) {
                 QWebEnginePage& view = *report.browser().page();
                 for (const auto& [page, title] : pages) {
-                    expected << QLatin1String(page) + QLatin1String(": ") + QLatin1String(title) + QLatin1String(", back");
+                    expected << QLatin1String(page) + QLatin1String(": ") + QLatin1String(title) +
+                                    QLatin1String(", back");
                     const QString target = QLatin1String(".\\") + QLatin1String(page);
                     if (!clickLinkTo(report.browser(), target)) {
                         seen << QLatin1String(page) + QLatin1String(": no link");
@@ -410,7 +414,8 @@ private slots:
                                     (shown ? evaluate(view, QStringLiteral("document.title")).toString()
                                            : QLatin1String("not shown, the view is at ") + view.url().toString());
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
-                    entry += waitForDocument(view, pageUrl("zavtest.html")) ? QLatin1String(", back") : QLatin1String(", not back");
+                    entry += waitForDocument(view, pageUrl("zavtest.html")) ? QLatin1String(", back")
+                                                                            : QLatin1String(", not back");
                     seen << entry;
                 }
             },
@@ -443,7 +448,9 @@ private slots:
         const QString problem = runAndInspect(
             [&](CReportDialog& report) {
                 QWebEnginePage& view = *report.browser().page();
-                scrolled = evaluate(view, QStringLiteral("window.scrollTo(0, document.body.scrollHeight); window.scrollY")).toInt();
+                scrolled =
+                    evaluate(view, QStringLiteral("window.scrollTo(0, document.body.scrollHeight); window.scrollY"))
+                        .toInt();
                 clicked = clickLinkTo(report.browser(), QStringLiteral(".\\listento.html"));
                 there = waitForDocument(view, helpPageUrl("listento.html"));
                 const auto press = [&](const QString& how, bool backward) {
@@ -458,7 +465,9 @@ private slots:
                 };
                 press(back, true);
                 returned = waitForDocument(view, pageUrl("zavtest.html"));
-                waitUntil([&] { return (restored = evaluate(view, QStringLiteral("window.scrollY")).toInt()) == scrolled; }, 5000, 20);
+                waitUntil(
+                    [&] { return (restored = evaluate(view, QStringLiteral("window.scrollY")).toInt()) == scrolled; },
+                    5000, 20);
                 press(forward, false);
                 again = waitForDocument(view, helpPageUrl("listento.html"));
             },
@@ -552,7 +561,8 @@ private slots:
                 printDialog.expect<QPrintDialog>([&](QPrintDialog& dialog) {
                     auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
                     auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-                    const int pdfEntry = printers != nullptr ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+                    const int pdfEntry =
+                        printers != nullptr ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
                     chosen = pdfEntry >= 0 && file != nullptr;
                     if (chosen) {
                         printers->setCurrentIndex(pdfEntry);
@@ -565,7 +575,11 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
                 missed = printDialog.missed();
                 unexpected = printDialog.unexpected();
-                written = waitUntil([&] { return readFile(pdf).starts_with("%PDF-") && readFile(pdf).find("%%EOF") != std::string::npos; }, 30000, 50);
+                written = waitUntil(
+                    [&] {
+                        return readFile(pdf).starts_with("%PDF-") && readFile(pdf).find("%%EOF") != std::string::npos;
+                    },
+                    30000, 50);
             },
             loaded);
         QCOMPARE(problem, QString());

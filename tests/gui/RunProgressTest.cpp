@@ -33,14 +33,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using report::CheckBox;
-using report::zavTest;
-using diagnostics::zavTestFirewall;
-using diagnostics::zavTestHub;
 using app::CProgressDialog;
 using app::CReportDialog;
 using app::CSondrikDlg;
 using app::TestKind;
+using diagnostics::zavTestFirewall;
+using diagnostics::zavTestHub;
+using report::CheckBox;
+using report::zavTest;
 
 using namespace gui_testing;
 using testing_support::readFile;
@@ -105,7 +105,7 @@ protected:
 
 // What the progress window showed, and how the test found the dialog meanwhile.
 struct Seen {
-    bool named = false;      // the window named the test and its wait
+    bool named = false; // the window named the test and its wait
     QString test;
     QString wait;
     bool modalOnTop = false; // it was the active modal window, owned by the dialog
@@ -126,8 +126,8 @@ private:
     static void watch(CProgressDialog& progress, CSondrikDlg& dialog, const QString& test, const QString& wait,
                       Seen& seen)
     {
-        seen.named = QTest::qWaitFor(
-            [&] { return progress.testText() == test && progress.waitText().startsWith(wait); }, 30000);
+        seen.named =
+            QTest::qWaitFor([&] { return progress.testText() == test && progress.waitText().startsWith(wait); }, 30000);
         seen.test = progress.testText();
         seen.wait = progress.waitText();
         seen.modalOnTop = QApplication::activeModalWidget() == &progress && progress.parentWidget() == &dialog;
@@ -161,13 +161,17 @@ private slots:
         QTest::addColumn<QString>("wait");
         QTest::addColumn<QStringList>("settings"); // value lines of SOFTWARE\Zav
         // The lister's own time limit is 5 s; the others wait far longer than any cancel takes.
-        QTest::newRow("the Hub test waits for the port lister")
-            << "hub" << "Testing: Hub" << "Listing the ports in use, " << QStringList{};
-        QTest::newRow("a test waits for a reply on the transport")
-            << "firewall" << "Testing: Firewall" << "Waiting for replies, " << QStringList{};
+        QTest::newRow("the Hub test waits for the port lister") << "hub"
+                                                                << "Testing: Hub"
+                                                                << "Listing the ports in use, " << QStringList{};
+        QTest::newRow("a test waits for a reply on the transport") << "firewall"
+                                                                   << "Testing: Firewall"
+                                                                   << "Waiting for replies, " << QStringList{};
         // 10.1.2.3 is no address of this PC: the transport pauses 5 s before each new attempt.
         QTest::newRow("the transport pauses before it tries to open again")
-            << "firewall" << "Testing: Firewall" << "Network connection failed; retrying in "
+            << "firewall"
+            << "Testing: Firewall"
+            << "Network connection failed; retrying in "
             << QStringList{QStringLiteral("\"ListenOnAddress\"=\"10.1.2.3\"")};
     }
 
@@ -213,8 +217,9 @@ private slots:
         QVERIFY2(cancelMs >= 0 && cancelMs < 3000, qPrintable(QString::number(cancelMs) + QLatin1String(" ms")));
         QCOMPARE(readFile(dir_->path() / "zavtest.html"), kEarlierReport);
         // The tests after the cancelled one never ran (the real Hub test is not in this record).
-        const std::vector<std::string> ran = key == QLatin1String("hub") ? std::vector<std::string>{"settings"}
-                                                                          : std::vector<std::string>{"settings", "firewall"};
+        const std::vector<std::string> ran = key == QLatin1String("hub")
+                                                 ? std::vector<std::string>{"settings"}
+                                                 : std::vector<std::string>{"settings", "firewall"};
         QCOMPARE(script().runs, ran);
         QVERIFY(dialog.isVisible());
 
@@ -336,8 +341,9 @@ private slots:
         bool loaded = false;
         QString shownText;
         modals.expect<CReportDialog>([&](CReportDialog& report) {
-            loaded = waitForDocument(*report.browser().page(),
-                                     QUrl::fromLocalFile(QString::fromStdString((dir_->path() / "zavtest.html").string())));
+            loaded =
+                waitForDocument(*report.browser().page(),
+                                QUrl::fromLocalFile(QString::fromStdString((dir_->path() / "zavtest.html").string())));
             shownText = bodyText(*report.browser().page());
             report.accept();
         });

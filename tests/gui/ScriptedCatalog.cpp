@@ -10,10 +10,10 @@
 #include <array>
 #include <memory>
 
+using app::TestKind;
 using report::CheckBox;
 using report::ReportEntryKind;
 using report::zavTest;
-using app::TestKind;
 
 namespace gui_testing {
 namespace {
@@ -24,8 +24,7 @@ class ScriptedTest final : public zavTest {
 public:
     ScriptedTest(const CheckBox& checkBox, std::string key, const platform::Services& services)
         : zavTest(checkBox), key_(std::move(key)), services_(services)
-    {
-    }
+    {}
     ~ScriptedTest() override { script().destroyed.push_back(key_); }
 
     bool run() override

@@ -14,7 +14,7 @@
 namespace gui_testing {
 
 struct Script {
-    std::set<std::string> stoppers;                                       // keys whose test stops the run
+    std::set<std::string> stoppers;                                        // keys whose test stops the run
     std::map<std::string, std::vector<std::pair<int, std::string>>> links; // key: (text number, target)
     // Keys whose test opens a transport, as the network tests do, and waits this long on it for one
     // reply (with the run's cancel signal as the wake descriptor).

@@ -1,7 +1,7 @@
 // The test-selection dialog: its layout, its start, its four commands, and the tests it owns.
+#include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikApp.h"
 #include "app/desktop/CSondrikDlg.h"
-#include "app/desktop/CReportDialog.h"
 #include "platform/Services.h"
 #include "zav/EventLog.h"
 
@@ -143,8 +143,9 @@ private slots:
         QCOMPARE(bool(widget->focusPolicy() & Qt::TabFocus), tabStop);
         if (auto* button = qobject_cast<QPushButton*>(widget))
             QCOMPARE(button->isDefault(), id == kRunTests);
-        QVERIFY2(textFits(*widget), qPrintable(QStringLiteral("the text does not fit in font ") + widget->font().family() +
-                                               QStringLiteral(" / ") + QFontInfo(widget->font()).family()));
+        QVERIFY2(textFits(*widget),
+                 qPrintable(QStringLiteral("the text does not fit in font ") + widget->font().family() +
+                            QStringLiteral(" / ") + QFontInfo(widget->font()).family()));
         QCOMPARE(QFontInfo(widget->font()).pointSize(), 8);
     }
 
@@ -161,10 +162,12 @@ private slots:
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowTitleHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(
+            !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QVERIFY2(dialog.parentWidget() == nullptr, "a window of its own, on the task bar");
         const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
     }
 
     // The start as the program starts: the application object shows the dialog modally.
@@ -198,10 +201,14 @@ private slots:
     // registration asked of the system log; a dialog made after it leaves it as it is.
     void initialisingMakesTheRegisteredEventLogOnce()
     {
-        { CSondrikDlg first(services_, catalog_); }
+        {
+            CSondrikDlg first(services_, catalog_);
+        }
         zav::EventLog* const made = zav::theEventLog;
         QVERIFY(made != nullptr);
-        { CSondrikDlg second(services_, catalog_); }
+        {
+            CSondrikDlg second(services_, catalog_);
+        }
         QCOMPARE(zav::theEventLog, made);
         QCOMPARE(platform_.systemLog.sourcesOpened(), std::vector<std::string>{"sondrik"});
         QCOMPARE(platform_.systemLog.sourcesRegistered(), std::vector<std::string>{"sondrik"});
@@ -218,7 +225,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         std::vector<int> changed;
         for (int id : kBoxes)
-            connect(control<QCheckBox>(dialog, id), &QCheckBox::toggled, this, [&changed, id] { changed.push_back(id); });
+            connect(control<QCheckBox>(dialog, id), &QCheckBox::toggled, this,
+                    [&changed, id] { changed.push_back(id); });
 
         click(dialog, kSelectNone);
         QCOMPARE(checkStates(dialog), std::vector<bool>(4, false));

@@ -27,7 +27,8 @@ TEST(PortListerPath, AnInstalledProgramFindsTheInstalledListerAndHelpPagesWherev
         EXPECT_EQ(::access(lister.c_str(), X_OK), 0) << lister;
         EXPECT_EQ(lister.find("/first/") == std::string::npos, std::string(prefix) == "moved") << lister;
         const std::filesystem::path help = settings::helpPagesPathFor(program.string());
-        for (const char* page : {"broadcast.html", "listenon.html", "listento.html", "hub.html", "firewall.html", "apps.html"})
+        for (const char* page :
+             {"broadcast.html", "listenon.html", "listento.html", "hub.html", "firewall.html", "apps.html"})
             EXPECT_TRUE(std::filesystem::is_regular_file(help / page)) << (help / page);
         EXPECT_EQ(help.string().find("/first/") == std::string::npos, std::string(prefix) == "moved") << help;
         if (std::string(prefix) == "first")

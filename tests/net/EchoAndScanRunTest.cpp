@@ -78,9 +78,9 @@ TEST_F(EchoAndScanRun, CtrlCEndsTheScanInTheMiddleOfAWait)
     startHub();
     // An answer every 4 s, five in all: each opens a new 5 s wait, so the scan would go on for 20 s
     // and more.
-    ChildProgram& app = startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=4000",
-                                  "reply=hbeat.app", "pause=4000", "reply=hbeat.app", "pause=4000", "reply=hbeat.app",
-                                  "pause=4000", "reply=hbeat.app"});
+    ChildProgram& app =
+        startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=4000", "reply=hbeat.app",
+                  "pause=4000", "reply=hbeat.app", "pause=4000", "reply=hbeat.app", "pause=4000", "reply=hbeat.app"});
     testing_support::writeFile(dir / "zavtest.html", "an earlier report\n");
     ChildProgram program(kProgram, {"--run", "--tests", "apps"},
                          ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + store.string()}});

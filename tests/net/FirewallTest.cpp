@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-using report::ReportEntryKind;
 using diagnostics::firewallWaitLimits;
 using diagnostics::WaitLimits;
 using diagnostics::zavTestFirewall;
+using report::ReportEntryKind;
 
 namespace {
 
@@ -95,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
     Net, WhatComesBack,
     ::testing::Values(
         // Each within 5 s of the one before; the echo comes 6 s after our heartbeat.
-        BeforeEchoCase{"three messages of other sources then the echo",
-                       {},
-                       {inHubsPlace({"reply=hbeat.app", "pause=2000", "reply=config.app,@source=acme-dimmer.two",
-                                     "pause=2000", "reply=sensor.basic,@source=acme-lamp.three", "pause=2000", "echo"})},
-                       true},
+        BeforeEchoCase{
+            "three messages of other sources then the echo",
+            {},
+            {inHubsPlace({"reply=hbeat.app", "pause=2000", "reply=config.app,@source=acme-dimmer.two", "pause=2000",
+                          "reply=sensor.basic,@source=acme-lamp.three", "pause=2000", "echo"})},
+            true},
         BeforeEchoCase{"a message of our own source other than the heartbeat",
                        {},
                        {inHubsPlace({"reply=sensor.basic,@source=zib-sondrik.one"})},

@@ -6,8 +6,8 @@
 #include "resources/Settings.h"
 
 #include "CaseName.h"
-#include "OtherUser.h"
 #include "ExpectedEntries.h"
+#include "OtherUser.h"
 #include "PlatformDoubles.h"
 #include "PrivateNetwork.h"
 #include "Program.h"
@@ -25,9 +25,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using diagnostics::zavTestHub;
 using report::FixedCheckBox;
 using report::ReportEntry;
-using diagnostics::zavTestHub;
 
 namespace {
 
@@ -177,8 +177,7 @@ std::vector<HolderCase> holderCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HubHolder, ::testing::ValuesIn(holderCases()),
-                         nameOf<HolderCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, HubHolder, ::testing::ValuesIn(holderCases()), nameOf<HolderCase>);
 
 // Without a list, the port counts as held and no holder is named.
 struct ListerFailure {
@@ -196,8 +195,7 @@ class HubListerFailure : public HubInPrivateNetwork, public ::testing::WithParam
 TEST_P(HubListerFailure, GivesTheHeadingAndLinkOnly)
 {
     const auto held = hold("zavhub", {"udp4:3865"});
-    const std::string path =
-        GetParam().body.empty() ? (dir / "no-such-lister").string() : lister(GetParam().body);
+    const std::string path = GetParam().body.empty() ? (dir / "no-such-lister").string() : lister(GetParam().body);
     EXPECT_FALSE(runHub(path));
     EXPECT_EQ(entries, start());
 }
@@ -205,9 +203,10 @@ TEST_P(HubListerFailure, GivesTheHeadingAndLinkOnly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, HubListerFailure,
     ::testing::Values(ListerFailure{"missing", ""},
-                      ListerFailure{"exits with status 1",
-                                    "printf 'zavhub\\t1\\tUDP\\t3865\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\tzavhub\\t\\n' "
-                                    "> ports.txt; exit 1"},
+                      ListerFailure{
+                          "exits with status 1",
+                          "printf 'zavhub\\t1\\tUDP\\t3865\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\tzavhub\\t\\n' "
+                          "> ports.txt; exit 1"},
                       ListerFailure{"writes no list", "exit 0"}),
     nameOf<ListerFailure>);
 
@@ -248,31 +247,39 @@ TEST_P(HubPortRows, AreReportedInOrder)
 std::vector<RowsCase> rowsCases()
 {
     return {
-        {"two hubs", {row("hubone", "UDP", "3865", "Hub One"), row("hubtwo", "UDP", "3865", "Hub Two")},
-         holder("Hub One") + holder("Hub Two"), false},
+        {"two hubs",
+         {row("hubone", "UDP", "3865", "Hub One"), row("hubtwo", "UDP", "3865", "Hub Two")},
+         holder("Hub One") + holder("Hub Two"),
+         false},
         {"Merrow ends the test at once",
          {row("hubone", "UDP", "3865", "Hub One"), row("merrow.exe", "UDP", "3865", "Merrow Server"),
           row("hubtwo", "UDP", "3865", "Hub Two")},
-         holder("Hub One") + merrow("Merrow Server"), true},
+         holder("Hub One") + merrow("Merrow Server"),
+         true},
         {"Merrow by its file name in mixed case", {row("Merrow.Exe", "UDP", "3865", "Server")}, merrow("Server"), true},
         {"Merrow by its application name in capitals", {row("srv", "UDP", "3865", "MERROW")}, merrow("MERROW"), true},
         {"names compare as whole texts",
          {row("merrow", "UDP", "3865", "merrow.exe"), row("merrow.exe ", "UDP", "3865", "merrow2")},
-         holder("merrow.exe") + holder("merrow2"), false},
+         holder("merrow.exe") + holder("merrow2"),
+         false},
         {"other ports and protocols add nothing",
          {row("web", "TCP", "3865", "Web"), row("merrow.exe", "UDP", "3866", "merrow"), row("x", "udp", "3865", "X")},
-         {}, false},
-        {"a header line adds nothing", {"Process Name\tPID\tProtocol\tLocal Port\n", row("z", "UDP", "3865", "Z")},
-         holder("Z"), false},
+         {},
+         false},
+        {"a header line adds nothing",
+         {"Process Name\tPID\tProtocol\tLocal Port\n", row("z", "UDP", "3865", "Z")},
+         holder("Z"),
+         false},
         // The name is missing, and we say why: as root, no process of this PC holds the port;
         // otherwise it may belong to another user (both are staged with real holders below).
-        {"a holder without a name", {row("", "UDP", "3865", "")},
-         {info(165), info(::geteuid() == 0 ? 192 : 190), warning(166, kLineBreak)}, false},
+        {"a holder without a name",
+         {row("", "UDP", "3865", "")},
+         {info(165), info(::geteuid() == 0 ? 192 : 190), warning(166, kLineBreak)},
+         false},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HubPortRows, ::testing::ValuesIn(rowsCases()),
-                         nameOf<RowsCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, HubPortRows, ::testing::ValuesIn(rowsCases()), nameOf<RowsCase>);
 
 // Run by another user, the program and its lister cannot see root's hub: the name is missing,
 // and the advice is to run as root.
@@ -298,8 +305,9 @@ TEST_F(HubInPrivateNetwork, ASocketNoProcessHoldsIsReportedAsSuchToRoot)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to see every process";
     const auto made = testing_support::runProgram(
-        "/bin/sh", {"-c", "PATH=/usr/sbin:/sbin:$PATH; ip link add zavtun type vxlan id 42 dstport 3865 local 127.0.0.1 dev lo && "
-                          "ip link set zavtun up"});
+        "/bin/sh",
+        {"-c", "PATH=/usr/sbin:/sbin:$PATH; ip link add zavtun type vxlan id 42 dstport 3865 local 127.0.0.1 dev lo && "
+               "ip link set zavtun up"});
     if (made.exitStatus != 0)
         GTEST_SKIP() << "no VXLAN device: " << made.err;
     ASSERT_FALSE(hubPortFree()) << "the device's socket holds the hub port";
@@ -376,8 +384,7 @@ std::vector<ProbeCase> probeCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HubProbeAddress, ::testing::ValuesIn(probeCases()),
-                         nameOf<ProbeCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, HubProbeAddress, ::testing::ValuesIn(probeCases()), nameOf<ProbeCase>);
 
 TEST_F(HubInPrivateNetwork, NoKeyProbesEveryAddress)
 {

@@ -106,10 +106,9 @@ protected:
         lan = std::make_unique<SimulatedLan>(1 + static_cast<int>(kApplications.size()));
         SONDRIK_REQUIRE_SIMULATED_LAN(*lan);
         // The settings of a freshly installed PC.
-        testing_support::writeZavStore(dir / "registry.reg", {"\"BroadcastAddress\"=\"255.255.255.255\"",
-                                                              "\"ListenOnAddress\"=\"ANY_LOCAL\"",
-                                                              "\"ListenToAddress\"=\"ANY\"",
-                                                              "\"ListenToAddresses\"=\"ANY\""});
+        testing_support::writeZavStore(dir / "registry.reg",
+                                       {"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"ANY_LOCAL\"",
+                                        "\"ListenToAddress\"=\"ANY\"", "\"ListenToAddresses\"=\"ANY\""});
     }
 
     // The hub first: each application announces itself once, when it starts, and the hub must hear
@@ -121,10 +120,10 @@ protected:
         ASSERT_EQ(hub->readLine(10s), std::optional<std::string>("ready"));
         for (const Application& app : kApplications) {
             const std::string address = SimulatedLan::address(app.pc);
-            applications.push_back(lan->start(app.pc, kFakeApp,
-                                              {"source=" + app.source, "bind=" + address, "port=" + app.port,
-                                               "version=" + app.version, "interval=" + app.interval,
-                                               "reply=" + app.reply}));
+            applications.push_back(
+                lan->start(app.pc, kFakeApp,
+                           {"source=" + app.source, "bind=" + address, "port=" + app.port, "version=" + app.version,
+                            "interval=" + app.interval, "reply=" + app.reply}));
             ASSERT_EQ(applications.back()->readLine(10s), std::optional<std::string>("ready")) << app.source;
             ASSERT_TRUE(readUntilLineStarting(*hub, "datagram " + address + ":" + app.port + " "))
                 << "the hub never heard " << app.source;
@@ -184,8 +183,7 @@ TEST_F(SondrikOnLan, FindsTheHubGetsItsEchoAndListsEveryApplicationWithItsOwnAdd
     // Nobody else: the program's own heartbeat, which the hub passed back, is not an application.
     std::size_t blocks = 0;
     for (std::size_t at = report.find("ReportSubHeading\">", report.find("The following Zav applications"));
-         at != std::string::npos;
-         at = report.find("ReportSubHeading\">", at + 1))
+         at != std::string::npos; at = report.find("ReportSubHeading\">", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, kApplications.size()) << report;
 }

@@ -152,10 +152,9 @@ TEST_P(LanScriptMisuse, BuildsNothingOutsideItsOwnNamespaces)
     EXPECT_NE(runProgram("/usr/sbin/ip", {"link", "show", "zavlan"}).exitStatus, 0) << "a bridge was built";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, LanScriptMisuse,
-    ::testing::Values(Misuse{"WithoutEntering", {}},
-                      Misuse{"WithTheMarkerButNotAsTheFirstProcess", {"SONDRIK_LAN_INSIDE=1"}}),
-    [](const ::testing::TestParamInfo<Misuse>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, LanScriptMisuse,
+                         ::testing::Values(Misuse{"WithoutEntering", {}},
+                                           Misuse{"WithTheMarkerButNotAsTheFirstProcess", {"SONDRIK_LAN_INSIDE=1"}}),
+                         [](const ::testing::TestParamInfo<Misuse>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -197,7 +197,10 @@ TEST_F(PortLister, ControlCharactersInANameCannotForgeColumnsOrLines)
 // and the rest of a UTF-8 name stays readable.
 TEST_F(PortLister, C1ControlsInANameAreEscapedAndUtf8StaysReadable)
 {
-    const auto holder = hold("hub\x9b" "2J\xc2\x9b" "31m-gr\xc3\xbc\xc3\x9f", {"udp4:3865"});
+    const auto holder = hold("hub\x9b"
+                             "2J\xc2\x9b"
+                             "31m-gr\xc3\xbc\xc3\x9f",
+                             {"udp4:3865"});
     const PortTable table = list();
     const auto rows = rowsFor(table, "UDP", 3865);
     ASSERT_EQ(rows.size(), 1u);
@@ -238,13 +241,13 @@ TEST_P(PortListerScript, IsNamedWithItsInterpreter)
     EXPECT_EQ(rows.front()->processId(), hub.pid());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Python, PortListerScript,
-    ::testing::Values(ScriptCase{"a script by its path", {"zavhub.py"}, "zavhub.py (python3)"},
-                      ScriptCase{"after the interpreter's options", {"-u", "-W", "ignore", "./zavhub.py", "-v"},
-                                 "zavhub.py (python3)"},
-                      ScriptCase{"a module", {"-m", "zavhub"}, "zavhub (python3)"}),
-    testing_support::nameOf<ScriptCase>);
+INSTANTIATE_TEST_SUITE_P(Python, PortListerScript,
+                         ::testing::Values(ScriptCase{"a script by its path", {"zavhub.py"}, "zavhub.py (python3)"},
+                                           ScriptCase{"after the interpreter's options",
+                                                      {"-u", "-W", "ignore", "./zavhub.py", "-v"},
+                                                      "zavhub.py (python3)"},
+                                           ScriptCase{"a module", {"-m", "zavhub"}, "zavhub (python3)"}),
+                         testing_support::nameOf<ScriptCase>);
 
 TEST_F(PortLister, WritesTwentyTabSeparatedColumnsPerLineEndedByALineFeed)
 {
@@ -330,9 +333,9 @@ TEST_P(PortListerCommandLine, ExitStatusAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortListerCommandLine,
-    ::testing::Values(UsageCase{{"--help"}, 0, "  19  application name"}, UsageCase{{}, 2, "usage: portlist /stab FILE"},
-                      UsageCase{{"/stab"}, 2, "usage"}, UsageCase{{"/stab", ""}, 2, "usage"},
-                      UsageCase{{"/stext", "ports.txt"}, 2, "usage"},
+    ::testing::Values(UsageCase{{"--help"}, 0, "  19  application name"},
+                      UsageCase{{}, 2, "usage: portlist /stab FILE"}, UsageCase{{"/stab"}, 2, "usage"},
+                      UsageCase{{"/stab", ""}, 2, "usage"}, UsageCase{{"/stext", "ports.txt"}, 2, "usage"},
                       UsageCase{{"/stab", "ports.txt", "extra"}, 2, "usage"},
                       UsageCase{{"/stab", "missing/ports.txt"}, 1, "cannot write missing/ports.txt"},
                       UsageCase{{"/stab", "adir"}, 1, "cannot write adir"},

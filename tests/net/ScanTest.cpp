@@ -15,12 +15,12 @@
 #include <sys/socket.h>
 #include <thread>
 
-using report::loadText;
-using report::ReportEntry;
-using report::ReportEntryKind;
 using diagnostics::scanWaitLimits;
 using diagnostics::WaitLimits;
 using diagnostics::zavTestApps;
+using report::loadText;
+using report::ReportEntry;
+using report::ReportEntryKind;
 
 namespace {
 
@@ -35,8 +35,8 @@ const Entries kNoApplications = kStart + Entries{warning(171)};
 const Entries kListed = kStart + Entries{info(172), warning(173)};
 
 // One application's block as the report shows it; an empty value is a line left out.
-Entries block(const std::string& device, const std::string& source, const std::string& version,
-              const std::string& port, const std::string& interval = "5", const std::string& address = "127.0.0.1")
+Entries block(const std::string& device, const std::string& source, const std::string& version, const std::string& port,
+              const std::string& interval = "5", const std::string& address = "127.0.0.1")
 {
     Entries lines = {entry(ReportEntryKind::SubHeading, 159, device), info(179, source)};
     const std::pair<int, const std::string&> items[] = {{177, version}, {174, address}, {175, port}, {176, interval}};
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=600",
                    "reply=config.app,version=9.9,interval=7,port=1", "pause=300",
                    "reply=hbeat.app,version=8.8,@source=ACME-LAMP.ONE"},
-                  {"source=acme-dimmer.two", "port=41002", "version=2.0", "pause=300", "reply=hbeat.basic",
-                   "pause=900", "reply=hbeat.basic,version=7.7"},
+                  {"source=acme-dimmer.two", "port=41002", "version=2.0", "pause=300", "reply=hbeat.basic", "pause=900",
+                   "reply=hbeat.basic,version=7.7"},
                   {"source=acme-switch.three", "port=41003", "version=3.0", "pause=1500", "reply=hbeat.app"}},
                  kListed + block("lamp", "acme-lamp.one", "1.0.0", "41001") +
                      block("dimmer", "acme-dimmer.two", "2.0", "41002") +
@@ -167,8 +167,8 @@ TEST_F(Scan, MarkupFromTheNetworkIsEscapedInTheReportFile)
     ASSERT_EQ(entries, kListed + block("x&y", "a<b>-x&y.one", "<script>alert(\"x\")</script>", "41001"));
     const std::string report = written();
     EXPECT_NE(report.find("<br><div class=\"ReportSubHeading\">    x&amp;y</div>\n"
-                           "<div class=\"ReportInfo\">Source: a&lt;b&gt;-x&amp;y.one</div>\n"
-                           "<div class=\"ReportInfo\">Version: &lt;script&gt;alert(\"x\")&lt;/script&gt;</div>\n"),
+                          "<div class=\"ReportInfo\">Source: a&lt;b&gt;-x&amp;y.one</div>\n"
+                          "<div class=\"ReportInfo\">Version: &lt;script&gt;alert(\"x\")&lt;/script&gt;</div>\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("<script"), std::string::npos) << report;

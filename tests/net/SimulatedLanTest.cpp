@@ -148,14 +148,13 @@ TEST_P(SimulatedLanDelivery, ReachesThePcsItShouldWithTheSendersAddress)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Datagrams, SimulatedLanDelivery,
-    ::testing::Values(Delivery{"BroadcastFromPc1", 1, "255.255.255.255", {1, 2, 3}},
-                      Delivery{"BroadcastFromPc3", 3, "255.255.255.255", {1, 2, 3}},
-                      Delivery{"SubnetBroadcastFromPc2", 2, "10.77.0.255", {1, 2, 3}},
-                      Delivery{"UnicastFromPc2ToPc3", 2, "10.77.0.3", {3}},
-                      Delivery{"UnicastFromPc1ToItself", 1, "10.77.0.1", {1}}),
-    [](const ::testing::TestParamInfo<Delivery>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Datagrams, SimulatedLanDelivery,
+                         ::testing::Values(Delivery{"BroadcastFromPc1", 1, "255.255.255.255", {1, 2, 3}},
+                                           Delivery{"BroadcastFromPc3", 3, "255.255.255.255", {1, 2, 3}},
+                                           Delivery{"SubnetBroadcastFromPc2", 2, "10.77.0.255", {1, 2, 3}},
+                                           Delivery{"UnicastFromPc2ToPc3", 2, "10.77.0.3", {3}},
+                                           Delivery{"UnicastFromPc1ToItself", 1, "10.77.0.1", {1}}),
+                         [](const ::testing::TestParamInfo<Delivery>& param) { return std::string(param.param.name); });
 
 TEST_F(SimulatedLanTest, NothingRoutesOutOfAPc)
 {

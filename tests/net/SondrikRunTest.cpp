@@ -64,8 +64,8 @@ TEST_F(WholeReport, ThroughARelayingHubWithTwoApplications)
     start(dir / "zavhub", {"quiet"});
     startApp({"source=acme-lamp.hall", "port=41001", "version=2.1.0", "interval=5", "reply=hbeat.app", "pause=200",
               "reply=config.app,version=9.9,interval=7,port=1,remote-ip=10.0.0.9"});
-    startApp({"source=brite-blinds.bedroom", "port=41002", "version=0.9", "interval=15", "pause=700",
-              "reply=hbeat.basic"});
+    startApp(
+        {"source=brite-blinds.bedroom", "port=41002", "version=0.9", "interval=15", "pause=700", "reply=hbeat.basic"});
     ASSERT_FALSE(HasFailure());
 
     const ProgramResult result = runAllTests();
@@ -121,10 +121,11 @@ TEST_F(SondrikRun, WithoutAHubTheSummaryNamesTheTestsThatDidNotRun)
 
     const auto quiet = runSondrik({"--run", "-q"});
     EXPECT_EQ(quiet.exitStatus, 1) << quiet.err;
-    EXPECT_EQ(quiet.out, "\nHub\n===\n    Error: There is no hub application running on this PC.  A hub is an essential "
-                         "part of all Zav installations.  Please download and install the hub before continuing with "
-                         "these tests.\n\n" +
-                             kNoHubSummary);
+    EXPECT_EQ(quiet.out,
+              "\nHub\n===\n    Error: There is no hub application running on this PC.  A hub is an essential "
+              "part of all Zav installations.  Please download and install the hub before continuing with "
+              "these tests.\n\n" +
+                  kNoHubSummary);
 }
 
 TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
@@ -144,9 +145,11 @@ TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
     const auto& settingsTest = document["tests"][0];
     EXPECT_EQ(settingsTest["key"], "settings");
     EXPECT_EQ(settingsTest["stopped_run"], false);
-    EXPECT_EQ(settingsTest["entries"][0],
-              (nlohmann::json{{"kind", "heading"}, {"text_number", 131}, {"text", "Network Settings"}, {"link", ""},
-                              {"line_break", false}}));
+    EXPECT_EQ(settingsTest["entries"][0], (nlohmann::json{{"kind", "heading"},
+                                                          {"text_number", 131},
+                                                          {"text", "Network Settings"},
+                                                          {"link", ""},
+                                                          {"line_break", false}}));
     // The hub test's entries, in order: Heading 162, Link 147, Error 163, Link 164 to the installer.
     const auto& hubTest = document["tests"][1];
     EXPECT_EQ(hubTest["key"], "hub");

@@ -20,7 +20,9 @@ TEST_F(TerminalEscape, C1ControlsInAReplyReachTheTerminalEscaped)
 {
     // CSI as a raw byte and as UTF-8 (U+009B), each starting a sequence that would clear the screen;
     // then UTF-8 letters, which stay readable.
-    const std::string version = "1.0\x9b" "2J\xc2\x9b" "2J-gr\xc3\xbc\xc3\x9f";
+    const std::string version = "1.0\x9b"
+                                "2J\xc2\x9b"
+                                "2J-gr\xc3\xbc\xc3\x9f";
     startHub();
     startApp({"source=acme-lamp.one", "port=41001", "version=" + version, "reply=hbeat.app"});
     ProgramOptions options{dir.path(), {"ZAV_REGISTRY=" + store.string(), "TERM=xterm"}};

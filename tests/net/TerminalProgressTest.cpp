@@ -3,8 +3,8 @@
 // for the port lister. The program is installed into the test's folder, bin/ beside
 // libexec/sondrik/, so that the lister it starts is the one the test puts there.
 #include "PrivateNetwork.h"
-#include "TempDir.h"
 #include "Program.h"
+#include "TempDir.h"
 #include "ZavStore.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +50,9 @@ protected:
     {
         SONDRIK_REQUIRE_PRIVATE_NETWORK();
         install(kProgram, dir / "bin" / "sondrik");
-        testing_support::writeZavStore(dir / "registry.reg", {"\"BroadcastAddress\"=\"255.255.255.255\"",
-                                                              "\"ListenOnAddress\"=\"127.0.0.1\"",
-                                                              "\"ListenToAddresses\"=\"127.0.0.1\""});
+        testing_support::writeZavStore(dir / "registry.reg",
+                                       {"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"127.0.0.1\"",
+                                        "\"ListenToAddresses\"=\"127.0.0.1\""});
         std::filesystem::create_directory(work);
         // The hub port is held, so the Hub test asks the lister who holds it.
         hub.emplace(kHolder, std::vector<std::string>{"udp4:3865"});

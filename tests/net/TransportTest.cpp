@@ -63,8 +63,9 @@ constexpr int kInterval = 5;
 // The heartbeat text, without its zero byte.
 std::string heartbeatText(std::string_view schema, int port, std::string_view remoteIp)
 {
-    return "zav-stat\n{\nhop=1\nsource=zib-sondrik.one\ntarget=*\n}\n" + std::string(schema) + "\n{\ninterval=5\nport=" +
-           std::to_string(port) + "\nremote-ip=" + std::string(remoteIp) + "\nversion=1.0.0\n}\n";
+    return "zav-stat\n{\nhop=1\nsource=zib-sondrik.one\ntarget=*\n}\n" + std::string(schema) +
+           "\n{\ninterval=5\nport=" + std::to_string(port) + "\nremote-ip=" + std::string(remoteIp) +
+           "\nversion=1.0.0\n}\n";
 }
 
 // A message another application could send, from zib-other.two.
@@ -75,15 +76,24 @@ using testing_support::nameOf;
 std::string_view statusName(ReceiveStatus status)
 {
     switch (status) {
-    case ReceiveStatus::Received: return "Received";
-    case ReceiveStatus::TimedOut: return "TimedOut";
-    case ReceiveStatus::Filtered: return "Filtered";
-    case ReceiveStatus::NotAMessage: return "NotAMessage";
-    case ReceiveStatus::TooLong: return "TooLong";
-    case ReceiveStatus::ReadFailed: return "ReadFailed";
-    case ReceiveStatus::WaitFailed: return "WaitFailed";
-    case ReceiveStatus::Woken: return "Woken";
-    case ReceiveStatus::NotOpen: return "NotOpen";
+    case ReceiveStatus::Received:
+        return "Received";
+    case ReceiveStatus::TimedOut:
+        return "TimedOut";
+    case ReceiveStatus::Filtered:
+        return "Filtered";
+    case ReceiveStatus::NotAMessage:
+        return "NotAMessage";
+    case ReceiveStatus::TooLong:
+        return "TooLong";
+    case ReceiveStatus::ReadFailed:
+        return "ReadFailed";
+    case ReceiveStatus::WaitFailed:
+        return "WaitFailed";
+    case ReceiveStatus::Woken:
+        return "Woken";
+    case ReceiveStatus::NotOpen:
+        return "NotOpen";
     }
     return "?";
 }
@@ -275,55 +285,60 @@ TEST_P(Heartbeat, ReachesTheHubByteForByteAndComesBackThroughIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, Heartbeat,
-    ::testing::Values(
-        HeartbeatCase{"hbeat.app advertising loopback when this PC has no other address", {}, {}, false, false,
-                      "hbeat.app", "127.0.0.1", "127.0.0.1"},
-        HeartbeatCase{"the first address of this PC that is not 127.0.0.1",
-                      {},
-                      {ipv4("127.0.0.1"), ipv4("127.0.0.9"), ipv4("127.0.0.8")},
-                      false,
-                      false,
-                      "hbeat.app",
-                      "127.0.0.9",
-                      "127.0.0.1"},
-        HeartbeatCase{"the ListenOn address for both sockets, advertised as stored",
-                      {"\"ListenOnAddress\"=\"127.0.0.5\""},
-                      {ipv4("127.0.0.9")},
-                      false,
-                      false,
-                      "hbeat.app",
-                      "127.0.0.5",
-                      "127.0.0.5"},
-        // What is advertised is the address parsed, in four decimal numbers; a value with anything
-        // after its address is no address, and none of it goes into the heartbeat.
-        HeartbeatCase{"the ListenOn address written in hex parts, advertised in decimal",
-                      {"\"ListenOnAddress\"=\"0x7f.0.0.05\""},
-                      {ipv4("127.0.0.9")},
-                      false,
-                      false,
-                      "hbeat.app",
-                      "127.0.0.5",
-                      "127.0.0.5"},
-        HeartbeatCase{"a ListenOn value with lines after the address",
-                      {"\"ListenOnAddress\"=hex(1):31,32,37,2e,30,2e,30,2e,35," // 127.0.0.5
-                       "0a,70,6f,72,74,3d,34,34,34,34,"                            // \nport=4444
-                       "0a,76,65,72,73,69,6f,6e,3d,65,76,69,6c,00"},               // \nversion=evil
-                      {ipv4("127.0.0.9")},
-                      false,
-                      false,
-                      "hbeat.app",
-                      "127.0.0.9",
-                      "127.0.0.1"},
-        HeartbeatCase{"a ListenOn value with words after a blank",
-                      {"\"ListenOnAddress\"=\"127.0.0.5 <b>junk</b>\""},
-                      {ipv4("127.0.0.9")},
-                      false,
-                      false,
-                      "hbeat.app",
-                      "127.0.0.9",
-                      "127.0.0.1"},
-        HeartbeatCase{"config.app", {}, {}, true, false, "config.app", "127.0.0.1", "127.0.0.1"},
-        HeartbeatCase{"hbeat.end", {}, {}, false, true, "hbeat.end", "127.0.0.1", "127.0.0.1"}),
+    ::testing::Values(HeartbeatCase{"hbeat.app advertising loopback when this PC has no other address",
+                                    {},
+                                    {},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.1",
+                                    "127.0.0.1"},
+                      HeartbeatCase{"the first address of this PC that is not 127.0.0.1",
+                                    {},
+                                    {ipv4("127.0.0.1"), ipv4("127.0.0.9"), ipv4("127.0.0.8")},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.9",
+                                    "127.0.0.1"},
+                      HeartbeatCase{"the ListenOn address for both sockets, advertised as stored",
+                                    {"\"ListenOnAddress\"=\"127.0.0.5\""},
+                                    {ipv4("127.0.0.9")},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.5",
+                                    "127.0.0.5"},
+                      // What is advertised is the address parsed, in four decimal numbers; a value with anything
+                      // after its address is no address, and none of it goes into the heartbeat.
+                      HeartbeatCase{"the ListenOn address written in hex parts, advertised in decimal",
+                                    {"\"ListenOnAddress\"=\"0x7f.0.0.05\""},
+                                    {ipv4("127.0.0.9")},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.5",
+                                    "127.0.0.5"},
+                      HeartbeatCase{"a ListenOn value with lines after the address",
+                                    {"\"ListenOnAddress\"=hex(1):31,32,37,2e,30,2e,30,2e,35," // 127.0.0.5
+                                     "0a,70,6f,72,74,3d,34,34,34,34,"                         // \nport=4444
+                                     "0a,76,65,72,73,69,6f,6e,3d,65,76,69,6c,00"},            // \nversion=evil
+                                    {ipv4("127.0.0.9")},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.9",
+                                    "127.0.0.1"},
+                      HeartbeatCase{"a ListenOn value with words after a blank",
+                                    {"\"ListenOnAddress\"=\"127.0.0.5 <b>junk</b>\""},
+                                    {ipv4("127.0.0.9")},
+                                    false,
+                                    false,
+                                    "hbeat.app",
+                                    "127.0.0.9",
+                                    "127.0.0.1"},
+                      HeartbeatCase{"config.app", {}, {}, true, false, "config.app", "127.0.0.1", "127.0.0.1"},
+                      HeartbeatCase{"hbeat.end", {}, {}, false, true, "hbeat.end", "127.0.0.1", "127.0.0.1"}),
     nameOf<HeartbeatCase>);
 
 TEST_F(TransportInPrivateNetwork, BuiltMessagesGoOutWithTheirZeroByteAndParsedOnesAsReceived)
@@ -342,7 +357,8 @@ TEST_F(TransportInPrivateNetwork, BuiltMessagesGoOutWithTheirZeroByteAndParsedOn
                               '\0');
     EXPECT_EQ(got->bytes.size(), 86u);
 
-    const std::string received = "zav-stat\r\n{\r\nhop=1\r\nsource=zib-other.two\r\ntarget=*\r\n}\r\nhbeat.app\r\n{\r\n}\r\n";
+    const std::string received =
+        "zav-stat\r\n{\r\nhop=1\r\nsource=zib-other.two\r\ntarget=*\r\n}\r\nhbeat.app\r\n{\r\n}\r\n";
     const zav::Ref<zav::zavMsg> parsed = zav::parseMessage(received.c_str());
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(udp->send(*parsed));
@@ -362,8 +378,8 @@ TEST_F(TransportInPrivateNetwork, AFailedSendReopensAndGivesFalse)
         const zav::Ref<zav::zavMsg> msg = zav::createMessage("zav-cmnd", kSource, "*", "hbeat", "request");
         EXPECT_FALSE(udp->send(*msg));
         EXPECT_TRUE(udp->opened());
-        EXPECT_EQ(informations(services),
-                  (std::vector<std::string>{"Listening to port 50000 on 0.0.0.0", "Listening to port 50000 on 0.0.0.0"}));
+        EXPECT_EQ(informations(services), (std::vector<std::string>{"Listening to port 50000 on 0.0.0.0",
+                                                                    "Listening to port 50000 on 0.0.0.0"}));
     });
 }
 
@@ -526,8 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DatagramCase{"5000 bytes", messageOfSize(5000), ReceiveStatus::TooLong},
                       DatagramCase{"not a message", "hello hub\n", ReceiveStatus::NotAMessage},
                       DatagramCase{"empty", "", ReceiveStatus::NotAMessage},
-                      DatagramCase{"a zero byte first", std::string(1, '\0') + kOtherText,
-                                   ReceiveStatus::NotAMessage}),
+                      DatagramCase{"a zero byte first", std::string(1, '\0') + kOtherText, ReceiveStatus::NotAMessage}),
     nameOf<DatagramCase>);
 
 struct FilterCase {
@@ -561,14 +576,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FilterCase{"no sender list", {}, "127.0.0.3", ReceiveStatus::Received},
         FilterCase{"ANY", {"\"ListenToAddress\"=\"ANY\""}, "127.0.0.3", ReceiveStatus::Received},
-        FilterCase{"a listed sender", {"\"ListenToAddress\"=\"127.0.0.3,127.0.0.2\""}, "127.0.0.2",
-                   ReceiveStatus::Received},
-        FilterCase{"a sender not listed", {"\"ListenToAddress\"=\"127.0.0.3,127.0.0.2\""}, "127.0.0.4",
+        FilterCase{
+            "a listed sender", {"\"ListenToAddress\"=\"127.0.0.3,127.0.0.2\""}, "127.0.0.2", ReceiveStatus::Received},
+        FilterCase{"a sender not listed",
+                   {"\"ListenToAddress\"=\"127.0.0.3,127.0.0.2\""},
+                   "127.0.0.4",
                    ReceiveStatus::Filtered},
         FilterCase{"an empty list", {"\"ListenToAddress\"=\"\""}, "127.0.0.1", ReceiveStatus::Filtered},
-        FilterCase{"any in lower case is no keyword", {"\"ListenToAddress\"=\"any\""}, "127.0.0.1",
-                   ReceiveStatus::Filtered},
-        FilterCase{"the plural name does not filter", {"\"ListenToAddresses\"=\"127.0.0.2\""}, "127.0.0.4",
+        FilterCase{
+            "any in lower case is no keyword", {"\"ListenToAddress\"=\"any\""}, "127.0.0.1", ReceiveStatus::Filtered},
+        FilterCase{"the plural name does not filter",
+                   {"\"ListenToAddresses\"=\"127.0.0.2\""},
+                   "127.0.0.4",
                    ReceiveStatus::Received}),
     nameOf<FilterCase>);
 
@@ -691,7 +710,9 @@ TEST_F(TransportInPrivateNetwork, AWaitThatFailsGivesNoneAtOnceAndSaysWhy)
         const int wake = services.cancel.waitHandle().wakeEvent();
         // The wait is told to the run's progress under the limit: let the sanitizers see that call
         // once before, with descriptors to spare.
-        { const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Reply, 0ms); }
+        {
+            const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Reply, 0ms);
+        }
         rlimit saved{};
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
         const rlimit one{1, saved.rlim_max};
@@ -744,9 +765,8 @@ TEST_F(TransportInPrivateNetwork, ReceiveBufferSize)
         ASSERT_TRUE(udp);
         int kept = 0;
         socklen_t length = sizeof kept;
-        ASSERT_EQ(::getsockopt(testing_support::ownUdpSocket(udp->getLocalPort()), SOL_SOCKET, SO_RCVBUF, &kept,
-                               &length),
-                  0);
+        ASSERT_EQ(
+            ::getsockopt(testing_support::ownUdpSocket(udp->getLocalPort()), SOL_SOCKET, SO_RCVBUF, &kept, &length), 0);
         EXPECT_EQ(static_cast<std::size_t>(kept), 2 * granted);
         std::vector<std::string> expected = {"Listening to port 50000 on 0.0.0.0"};
         if (granted < asked)
@@ -955,13 +975,14 @@ TEST_P(SocketLibrary, OnlyVersion2Point2MakesATransportAndEveryStartIsCleanedUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Transport, SocketLibrary,
-    ::testing::Values(
-        LibraryCase{"2.2", platform::socketVersion(2, 2), {}},
-        LibraryCase{"2.1", platform::socketVersion(2, 1),
-                    {UDPFailureStep::SocketLibraryVersion, {}, 0, platform::socketVersion(2, 1)}},
-        LibraryCase{"1.1", platform::socketVersion(1, 1),
-                    {UDPFailureStep::SocketLibraryVersion, {}, 0, platform::socketVersion(1, 1)}},
-        LibraryCase{"unavailable", std::nullopt, {UDPFailureStep::SocketLibraryUnavailable, {}, 0, 0}}),
+    ::testing::Values(LibraryCase{"2.2", platform::socketVersion(2, 2), {}},
+                      LibraryCase{"2.1",
+                                  platform::socketVersion(2, 1),
+                                  {UDPFailureStep::SocketLibraryVersion, {}, 0, platform::socketVersion(2, 1)}},
+                      LibraryCase{"1.1",
+                                  platform::socketVersion(1, 1),
+                                  {UDPFailureStep::SocketLibraryVersion, {}, 0, platform::socketVersion(1, 1)}},
+                      LibraryCase{"unavailable", std::nullopt, {UDPFailureStep::SocketLibraryUnavailable, {}, 0, 0}}),
     nameOf<LibraryCase>);
 
 // The lowest descriptor number that is free now.
@@ -999,7 +1020,9 @@ TEST_P(OutOfDescriptors, ASocketThatCannotBeCreatedIsAnErrorEventAndTheReason)
         // after the failed attempt is): the sanitizers check each kind of call once, with a pipe of
         // their own, and would find no descriptor for it below the limit.
         ASSERT_TRUE(create());
-        { const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Retry, 0ms); }
+        {
+            const platform::ReportedWait warmUp(services.services().progress, platform::WaitKind::Retry, 0ms);
+        }
         const std::size_t before = services.systemLog.events().size();
 
         rlimit limit{};
@@ -1022,12 +1045,17 @@ TEST_P(OutOfDescriptors, ASocketThatCannotBeCreatedIsAnErrorEventAndTheReason)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transport, OutOfDescriptors,
-    ::testing::Values(DescriptorCase{"no receive socket", 0, UDPFailureStep::ReceiveSocketNotCreated,
-                                     "Unable to create receive socket", {}},
-                      DescriptorCase{"no send socket", 1, UDPFailureStep::SendSocketNotCreated,
-                                     "Unable to create socket", {"Listening to port 50000 on 0.0.0.0"}}),
-    nameOf<DescriptorCase>);
+INSTANTIATE_TEST_SUITE_P(Transport, OutOfDescriptors,
+                         ::testing::Values(DescriptorCase{"no receive socket",
+                                                          0,
+                                                          UDPFailureStep::ReceiveSocketNotCreated,
+                                                          "Unable to create receive socket",
+                                                          {}},
+                                           DescriptorCase{"no send socket",
+                                                          1,
+                                                          UDPFailureStep::SendSocketNotCreated,
+                                                          "Unable to create socket",
+                                                          {"Listening to port 50000 on 0.0.0.0"}}),
+                         nameOf<DescriptorCase>);
 
 } // namespace

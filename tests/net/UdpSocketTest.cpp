@@ -1,9 +1,9 @@
 // The platform's UDP socket on real sockets, in a private network namespace: what the transport and
 // the hub probe rely on, in the platform's own terms (no system header here), so that every
 // system's socket is held to the same behaviour.
+#include "platform/UdpSocket.h"
 #include "platform/CancelSignal.h"
 #include "platform/Ipv4Address.h"
-#include "platform/UdpSocket.h"
 
 #include "PrivateNetwork.h"
 

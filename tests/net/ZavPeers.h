@@ -3,8 +3,8 @@
 // started as children that say when they are ready.
 #pragma once
 
-#include "report/CheckBox.h"
 #include "platform/RunProgress.h"
+#include "report/CheckBox.h"
 #include "report/ReportEntry.h"
 
 #include "CaseName.h"
@@ -19,21 +19,21 @@
 
 #include <atomic>
 #include <cctype>
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zav_peers {
@@ -71,7 +71,9 @@ public:
     SocketFailsAfterCue(testing_support::ChildProgram& peer, std::string cue, std::uint16_t port,
                         platform::RunProgress& progress)
     {
-        { const platform::ReportedWait warmUp(progress, platform::WaitKind::Retry, std::chrono::milliseconds(0)); }
+        {
+            const platform::ReportedWait warmUp(progress, platform::WaitKind::Retry, std::chrono::milliseconds(0));
+        }
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         watcher_ = std::thread([this, &peer, cue, port] {
             using namespace std::chrono_literals;
@@ -163,8 +165,7 @@ protected:
     {
         peers_.push_back(std::make_unique<testing_support::ChildProgram>(program, args));
         using namespace std::chrono_literals;
-        EXPECT_EQ(peers_.back()->readLine(10s), std::optional<std::string>("ready"))
-            << program << " did not start";
+        EXPECT_EQ(peers_.back()->readLine(10s), std::optional<std::string>("ready")) << program << " did not start";
         return *peers_.back();
     }
     testing_support::ChildProgram& startHub() { return start(kFakeHub, {"quiet"}); }

@@ -33,8 +33,14 @@ inline report::ReportEntry entry(report::ReportEntryKind kind, int number, std::
 {
     return {kind, report::loadText(number) + std::string(added), {}, lineBreak, number};
 }
-inline report::ReportEntry heading(int number) { return entry(report::ReportEntryKind::Heading, number); }
-inline report::ReportEntry subHeading(int number) { return entry(report::ReportEntryKind::SubHeading, number); }
+inline report::ReportEntry heading(int number)
+{
+    return entry(report::ReportEntryKind::Heading, number);
+}
+inline report::ReportEntry subHeading(int number)
+{
+    return entry(report::ReportEntryKind::SubHeading, number);
+}
 inline report::ReportEntry info(int number, std::string_view added = {}, bool lineBreak = false)
 {
     return entry(report::ReportEntryKind::Info, number, added, lineBreak);

@@ -9,8 +9,8 @@ std::string schemaFaults(const std::string& document)
 {
     TempDir dir;
     writeFile(dir / "findings.json", document);
-    const ProgramResult result = runProgram("/usr/bin/python3", {SONDRIK_JSON_VALIDATOR, SONDRIK_FINDINGS_SCHEMA,
-                                                                 (dir / "findings.json").string()});
+    const ProgramResult result = runProgram(
+        "/usr/bin/python3", {SONDRIK_JSON_VALIDATOR, SONDRIK_FINDINGS_SCHEMA, (dir / "findings.json").string()});
     if (result.exitStatus == 0)
         return {};
     return "validator exit " + std::to_string(result.exitStatus) + ": " + result.out + result.err;

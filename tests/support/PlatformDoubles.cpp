@@ -64,8 +64,7 @@ class RecordingSource final : public platform::EventSource {
 public:
     RecordingSource(std::string name, std::function<bool(LoggedEvent)> record)
         : name_(std::move(name)), record_(std::move(record))
-    {
-    }
+    {}
     bool report(std::uint16_t type, std::uint32_t eventId, std::span<const std::string_view> texts) override
     {
         return record_(LoggedEvent{name_, type, eventId, std::vector<std::string>(texts.begin(), texts.end())});
@@ -78,7 +77,8 @@ private:
 
 } // namespace
 
-RecordingSystemLog::RecordingSystemLog() : state_(std::make_shared<State>()) {}
+RecordingSystemLog::RecordingSystemLog() : state_(std::make_shared<State>())
+{}
 
 std::unique_ptr<platform::EventSource> RecordingSystemLog::openSource(std::string_view name)
 {
@@ -107,9 +107,9 @@ std::uint32_t ipv4(std::string_view dotted)
 }
 
 TestServices::TestServices(const std::filesystem::path& storeFile, std::vector<std::uint32_t> addresses)
-    : registry(storeFile.string()), hostAddresses(std::move(addresses)),
-      services_{cancel, launcher, registry, sockets, hostAddresses, systemLog, progress}
-{
-}
+    : registry(storeFile.string()),
+      hostAddresses(std::move(addresses)), services_{cancel,        launcher,  registry, sockets,
+                                                     hostAddresses, systemLog, progress}
+{}
 
 } // namespace testing_support

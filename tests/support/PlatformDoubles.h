@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +30,7 @@ public:
     // What every start-up grants; none makes it fail.
     explicit ScriptedSocketLibrary(std::optional<std::uint16_t> granted = platform::socketVersion(2, 2))
         : granted_(granted)
-    {
-    }
+    {}
     void grant(std::optional<std::uint16_t> granted) { granted_ = granted; }
 
     std::optional<std::uint16_t> startup(std::uint16_t requestedVersion) override
@@ -112,7 +111,10 @@ private:
 
 // What a run's progress was told, in order: each wait's start (kind and limit) and its end.
 struct ProgressEvent {
-    enum class What { Started, Ended } what;
+    enum class What {
+        Started,
+        Ended
+    } what;
     platform::WaitKind kind = platform::WaitKind::Reply; // for Started
     std::chrono::milliseconds limit{0};                  // for Started
     bool operator==(const ProgressEvent&) const = default;

@@ -25,8 +25,8 @@ std::string enterPrivateMounts();
 } // namespace testing_support
 
 // In a test body or SetUp: skips the test unless it now runs in a private network namespace.
-#define SONDRIK_REQUIRE_PRIVATE_NETWORK()                                                            \
-    do {                                                                                             \
-        if (const std::string why_ = ::testing_support::enterPrivateNetwork(); !why_.empty())        \
-            GTEST_SKIP() << "no private network namespace: " << why_;                                \
+#define SONDRIK_REQUIRE_PRIVATE_NETWORK()                                                                              \
+    do {                                                                                                               \
+        if (const std::string why_ = ::testing_support::enterPrivateNetwork(); !why_.empty())                          \
+            GTEST_SKIP() << "no private network namespace: " << why_;                                                  \
     } while (false)

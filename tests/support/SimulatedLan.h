@@ -56,8 +56,8 @@ private:
 } // namespace testing_support
 
 // In a test body or SetUp, after the LAN was made: skips the test when it could not be built.
-#define SONDRIK_REQUIRE_SIMULATED_LAN(lan)                                                           \
-    do {                                                                                             \
-        if (!(lan).error().empty())                                                                  \
-            GTEST_SKIP() << "no simulated LAN: " << (lan).error();                                   \
+#define SONDRIK_REQUIRE_SIMULATED_LAN(lan)                                                                             \
+    do {                                                                                                               \
+        if (!(lan).error().empty())                                                                                    \
+            GTEST_SKIP() << "no simulated LAN: " << (lan).error();                                                     \
     } while (false)

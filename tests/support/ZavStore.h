@@ -23,7 +23,8 @@ inline void writeZavStore(const std::filesystem::path& file, const std::vector<s
 // A store that holds other keys but not SOFTWARE\Zav.
 inline void writeStoreWithoutZavKey(const std::filesystem::path& file)
 {
-    writeFile(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"ListenOnAddress\"=\"ANY_LOCAL\"\r\n\r\n");
+    writeFile(file,
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"ListenOnAddress\"=\"ANY_LOCAL\"\r\n\r\n");
 }
 
 // A whole store file as Windows exports it: UTF-16LE with a byte order mark, from ASCII text.

@@ -332,8 +332,7 @@ int main(int argc, char** argv)
     std::printf("cancel_to_closed_ms %lld\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cancelled).count()));
-    expect(IsWindowEnabled(dialog) && checkStates(dialog) == "0101",
-           "the dialog is back, its selection as it was");
+    expect(IsWindowEnabled(dialog) && checkStates(dialog) == "0101", "the dialog is back, its selection as it was");
     expect(GetFileAttributesA(report.c_str()) == INVALID_FILE_ATTRIBUTES, "a cancelled run writes no report");
     expect(lines(browserLog).empty(), "a cancelled run shows no report");
 
@@ -372,9 +371,9 @@ int main(int argc, char** argv)
                                  : "there is no progress window") +
              "; windows:" + topLevelWindows());
     }
-    std::printf("run_to_report_shown_ms %lld\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+    std::printf(
+        "run_to_report_shown_ms %lld\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
     expect(lines(browserLog).size() == 1, "the browser was asked once: " + lines(browserLog).front());
     expect(waitFor(std::chrono::seconds(5), [&] { return IsWindowEnabled(dialog) != FALSE; }),
            "the dialog takes input again after the run");

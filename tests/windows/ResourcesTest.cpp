@@ -51,8 +51,9 @@ class SelectionLayout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(102), nullptr,
-                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        dialog_ = CreateDialogParamA(
+            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(102), nullptr,
+            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
         ASSERT_NE(dialog_, nullptr) << "error " << GetLastError();
     }
     void TearDown() override
@@ -172,8 +173,9 @@ TEST_F(SelectionLayout, TabOrderIsTheLayoutsOrder)
 
 TEST(ProgressLayout, CancelIsAnOrdinaryButtonThatEscPresses)
 {
-    const HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(140), nullptr,
-                                           [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    const HWND window = CreateDialogParamA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(140), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     ASSERT_NE(window, nullptr);
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);

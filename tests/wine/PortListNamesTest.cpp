@@ -32,20 +32,28 @@ TEST_P(AnsiText, IsTheCodePagesBytesWithControlsEscaped)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnsiText,
-    ::testing::Values(
-        AnsiCase{"plain", L"Zav Hub", 1252, "Zav Hub"},
-        AnsiCase{"empty", L"", 1252, ""},
-        AnsiCase{"Western letters", L"Zav Hub f\u00fcr B\u00fcro", 1252, "Zav Hub f\xfcr B\xfcro"},
-        AnsiCase{"the euro sign", L"\u20ac 5", 1252, "\x80 5"},
-        AnsiCase{"tab and line feed", L"evil\tUDP\t3865\nx", 1252, "evil\\x09UDP\\x093865\\x0ax"},
-        AnsiCase{"CR, DEL and NUL", L"a\rb\x7f" L"c" + std::wstring(1, L'\0') + L"d", 1252, "a\\x0db\\x7fc\\x00d"},
-        AnsiCase{"C1 controls, CSI among them", L"hub\x9b" L"2J\x85", 1252, "hub\\x9b2J\\x85"},
-        AnsiCase{"a backslash stays", L"C:\\Zav\\hub.exe", 1252, "C:\\Zav\\hub.exe"},
-        AnsiCase{"no look-alikes", L"\uff4d\uff45\uff52\uff52\uff4f\uff57", 1252, "??????"},
-        AnsiCase{"a letter the page lacks", L"\u65e5\u672c hub", 1252, "?? hub"},
-        AnsiCase{"a lone surrogate", L"a\xd800" L"b", 1252, "a?b"},
-        AnsiCase{"Japanese", L"\u65e5\u672c hub", 932, "\x93\xfa\x96\x7b hub"},
-        AnsiCase{"UTF-8 as the ANSI page", L"f\u00fcr\t\u20ac", CP_UTF8, "f\xc3\xbcr\\x09\xe2\x82\xac"}));
+    ::testing::Values(AnsiCase{"plain", L"Zav Hub", 1252, "Zav Hub"}, AnsiCase{"empty", L"", 1252, ""},
+                      AnsiCase{"Western letters", L"Zav Hub f\u00fcr B\u00fcro", 1252, "Zav Hub f\xfcr B\xfcro"},
+                      AnsiCase{"the euro sign", L"\u20ac 5", 1252, "\x80 5"},
+                      AnsiCase{"tab and line feed", L"evil\tUDP\t3865\nx", 1252, "evil\\x09UDP\\x093865\\x0ax"},
+                      AnsiCase{"CR, DEL and NUL",
+                               L"a\rb\x7f"
+                               L"c" +
+                                   std::wstring(1, L'\0') + L"d",
+                               1252, "a\\x0db\\x7fc\\x00d"},
+                      AnsiCase{"C1 controls, CSI among them",
+                               L"hub\x9b"
+                               L"2J\x85",
+                               1252, "hub\\x9b2J\\x85"},
+                      AnsiCase{"a backslash stays", L"C:\\Zav\\hub.exe", 1252, "C:\\Zav\\hub.exe"},
+                      AnsiCase{"no look-alikes", L"\uff4d\uff45\uff52\uff52\uff4f\uff57", 1252, "??????"},
+                      AnsiCase{"a letter the page lacks", L"\u65e5\u672c hub", 1252, "?? hub"},
+                      AnsiCase{"a lone surrogate",
+                               L"a\xd800"
+                               L"b",
+                               1252, "a?b"},
+                      AnsiCase{"Japanese", L"\u65e5\u672c hub", 932, "\x93\xfa\x96\x7b hub"},
+                      AnsiCase{"UTF-8 as the ANSI page", L"f\u00fcr\t\u20ac", CP_UTF8, "f\xc3\xbcr\\x09\xe2\x82\xac"}));
 
 TEST(AnsiText, UsesTheAnsiCodePageUnlessTold)
 {
@@ -81,11 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a blank description", L"zavhub.exe", L"  \t ", {}, L"zavhub.exe"},
         NameCase{"a padded description", L"MERROW.EXE", L" Merrow Server ", {}, L"Merrow Server"},
         NameCase{"a service host", L"svchost.exe", L"Host Process for Windows Services", {L"Zav Hub"}, L"Zav Hub"},
-        NameCase{"a service host in capitals", L"SvcHost.EXE", L"Host Process for Windows Services",
-                 {L"Event Log", L"Zav Hub"}, L"Event Log, Zav Hub"},
-        NameCase{"a service host we may not ask", L"svchost.exe", L"Host Process for Windows Services", {},
+        NameCase{"a service host in capitals",
+                 L"SvcHost.EXE",
+                 L"Host Process for Windows Services",
+                 {L"Event Log", L"Zav Hub"},
+                 L"Event Log, Zav Hub"},
+        NameCase{"a service host we may not ask",
+                 L"svchost.exe",
+                 L"Host Process for Windows Services",
+                 {},
                  L"Host Process for Windows Services"},
-        NameCase{"a service in a program of its own", L"zavhubsvc.exe", L"Zav Hub Service", {L"Zav Hub (service)"},
+        NameCase{"a service in a program of its own",
+                 L"zavhubsvc.exe",
+                 L"Zav Hub Service",
+                 {L"Zav Hub (service)"},
                  L"Zav Hub Service"},
         NameCase{"a file named like a service host", L"notsvchost.exe", L"", {L"Zav Hub"}, L"notsvchost.exe"}));
 

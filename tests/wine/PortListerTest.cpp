@@ -108,8 +108,8 @@ public:
         startup.hStdError = outWrite;
         std::wstring commandLine = quoted(program.filename().wstring()) + L" " + arguments;
         PROCESS_INFORMATION info{};
-        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             folder.c_str(), &startup, &info)) {
+        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                             &startup, &info)) {
             process_.value = info.hProcess;
             ::CloseHandle(info.hThread);
             pid_ = info.dwProcessId;
@@ -152,8 +152,7 @@ public:
             if (std::chrono::steady_clock::now() > deadline)
                 return std::nullopt;
         }
-        while (readSome()) {
-        }
+        while (readSome()) {}
         DWORD code = 0;
         ::GetExitCodeProcess(process_.value, &code);
         written = buffer_;
@@ -210,8 +209,8 @@ using Row = std::vector<std::string>; // columns 1 to 20 at 0 to 19
 
 std::string ansi(const std::wstring& text)
 {
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -363,8 +362,8 @@ TEST_F(PortLister, ListsASocketWithoutAKnownProcessWithEmptyProcessColumns)
     const auto holder = hold(kHolder, L"zavhub.exe", L"--unseen udp4:3865");
     const auto rows = rowsFor(list(), "UDP", 3865, "IPv4");
     ASSERT_EQ(rows.size(), 1u) << content;
-    const Row expected{"", "", "UDP", "3865", "0.0.0.0", "", "", "", "IPv4", "", "", "", "", "", "", "", "", "", "",
-                       "\n"};
+    const Row expected{"", "", "UDP", "3865", "0.0.0.0", "", "", "", "IPv4", "",
+                       "", "", "",    "",     "",        "", "", "", "",     "\n"};
     Row got = rows.front();
     got.back() += "\n"; // getline took the line feed
     EXPECT_EQ(got, expected);
@@ -446,9 +445,9 @@ TEST_P(PortListerCommandLine, ExitStatusAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortListerCommandLine,
     ::testing::Values(UsageCase{L"--help", 0, "  19  application name"},
-                      UsageCase{L"", 2, "usage: portlist /stab FILE"},
-                      UsageCase{L"/stab", 2, "usage"}, UsageCase{L"/stab \"\"", 2, "usage"},
-                      UsageCase{L"/stext ports.txt", 2, "usage"}, UsageCase{L"/stab ports.txt extra", 2, "usage"},
+                      UsageCase{L"", 2, "usage: portlist /stab FILE"}, UsageCase{L"/stab", 2, "usage"},
+                      UsageCase{L"/stab \"\"", 2, "usage"}, UsageCase{L"/stext ports.txt", 2, "usage"},
+                      UsageCase{L"/stab ports.txt extra", 2, "usage"},
                       UsageCase{L"/stab missing\\ports.txt", 1, "cannot write missing\\ports.txt: "},
                       UsageCase{L"/stab adir", 1, "cannot write adir: "}));
 

@@ -2,8 +2,8 @@
 // port: "udp4:3865", "udp6:3865", "tcp4:3866" (listening), "tcp6:3866". With "--unseen" first it
 // only binds them. Prints "ready PID" once they are all open, or "failed ..." and exits 1.
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +74,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     char buffer[64];
     DWORD got = 0;
-    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    }
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {}
     for (const SOCKET s : sockets)
         ::closesocket(s);
     ::WSACleanup();

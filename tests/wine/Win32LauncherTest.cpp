@@ -82,7 +82,7 @@ TEST_F(Launcher, AMissingProgramOrFolderIsNotStarted)
 TEST_F(Launcher, TheArgumentsAndTheFolderReachTheProgram)
 {
     const std::string list = (dir / "args.txt").string();
-    const std::vector<std::string> odd = {"/stab", "with space", "", "quote\"inside", "back\\\\slash\\",
+    const std::vector<std::string> odd = {"/stab",        "with space",  "", "quote\"inside", "back\\\\slash\\",
                                           "trailing\\\\", "\\\"both\\\""};
     std::vector<std::string> arguments = {"args", list};
     arguments.insert(arguments.end(), odd.begin(), odd.end());

@@ -1,8 +1,8 @@
 // The real registry under Wine, with the settings imported before the run (wine-run.sh):
 // registry/zav-32bit-view.reg into the 32-bit view, as a 32-bit Zav tool keeps them, and
 // registry/zav-64bit-view.reg into the 64-bit view.
-#include "platform/RunSnapshot.h"
 #include "platform/win32/Win32Registry.h"
+#include "platform/RunSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ TEST(Win32Registry, ValuesComeWithTheirTypesAndSizes)
 TEST(Win32Registry, AnExpandableStringAndAStringWithoutAZeroByte)
 {
     HKEY scratch = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZavScratch", 0, nullptr, 0,
-                                KEY_WRITE | KEY_WOW64_32KEY, nullptr, &scratch, nullptr),
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZavScratch", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+                                nullptr, &scratch, nullptr),
               ERROR_SUCCESS);
     const char expanded[] = "10.0.0.1";
     ::RegSetValueExA(scratch, "Expanded", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expanded), sizeof expanded);

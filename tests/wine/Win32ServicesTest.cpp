@@ -39,8 +39,8 @@ RawValue readRaw(const std::string& key, const char* name)
     value.error = ::RegQueryValueExA(opened, name, nullptr, &value.type, nullptr, &size);
     if (value.error == ERROR_SUCCESS) {
         value.bytes.resize(size);
-        value.error = ::RegQueryValueExA(opened, name, nullptr, &value.type,
-                                         reinterpret_cast<BYTE*>(value.bytes.data()), &size);
+        value.error =
+            ::RegQueryValueExA(opened, name, nullptr, &value.type, reinterpret_cast<BYTE*>(value.bytes.data()), &size);
         value.bytes.resize(size);
     }
     ::RegCloseKey(opened);

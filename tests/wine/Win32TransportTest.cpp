@@ -128,7 +128,9 @@ TEST_F(Transport, AnOverLongDatagramIsPassedOver)
     const std::uint16_t port = transport->getLocalPort();
     const std::string head = "zav-stat\n{\nhop=1\nsource=zib-other.two\ntarget=*\n}\nhbeat.app\n{\npad=";
     const std::string tail = "\n}\n";
-    const auto message = [&](std::size_t length) { return head + std::string(length - head.size() - tail.size(), 'x') + tail; };
+    const auto message = [&](std::size_t length) {
+        return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+    };
 
     Peer application;
     application.sendTo(port, message(2048));

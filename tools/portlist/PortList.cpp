@@ -14,14 +14,19 @@ public:
         out_ += value;
         return *this;
     }
-    template <typename Number> Line& number(const std::optional<Number>& value)
+    template <typename Number>
+    Line& number(const std::optional<Number>& value)
     {
         separate();
         if (value)
             out_ += std::to_string(*value);
         return *this;
     }
-    template <typename Number> Line& number(Number value) { return number(std::optional<Number>(value)); }
+    template <typename Number>
+    Line& number(Number value)
+    {
+        return number(std::optional<Number>(value));
+    }
     Line& empty()
     {
         separate();

@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 #include <winsvc.h>
-#include <winver.h>
 #include <winternl.h>
+#include <winver.h>
 
 #include <cwchar>
 #include <map>
@@ -69,10 +69,10 @@ const std::map<DWORD, std::vector<Service>>& servicesByProcess()
         for (;;) {
             DWORD needed = 0;
             DWORD count = 0;
-            const BOOL done = ::EnumServicesStatusExW(
-                manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_ACTIVE,
-                buffer.empty() ? nullptr : buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count, &resume,
-                nullptr);
+            const BOOL done =
+                ::EnumServicesStatusExW(manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_ACTIVE,
+                                        buffer.empty() ? nullptr : buffer.data(), static_cast<DWORD>(buffer.size()),
+                                        &needed, &count, &resume, nullptr);
             const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
             const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
             for (DWORD i = 0; i < count; ++i)

@@ -12,8 +12,8 @@ namespace {
 // also "-mzav"); words are whole options ("-jar", "--require").
 struct Syntax {
     std::initializer_list<std::string_view> names;
-    bool clusters;              // letters combine, as in "-uB" or "-le"
-    bool plusOptions;           // "+o name" as well as "-o name" (shells)
+    bool clusters;    // letters combine, as in "-uB" or "-le"
+    bool plusOptions; // "+o name" as well as "-o name" (shells)
     std::string_view letterArgument;
     std::string_view letterScript;
     std::string_view letterNoScript; // code follows (-c, -e), or the script is read from standard input

@@ -23,7 +23,11 @@ const std::string_view kSocketTablesSource = "/proc/net";
 
 namespace {
 
-enum class TableRead { Read, Missing, Failed };
+enum class TableRead {
+    Read,
+    Missing,
+    Failed
+};
 
 // /proc files report a size of 0, so they are read until the end.
 TableRead readWhole(const std::string& path, std::string& content)
@@ -105,9 +109,9 @@ std::string stateName(const std::string& protocol, std::uint64_t state)
 {
     if (protocol == "UDP")
         return state == 1 ? "ESTAB" : "UNCONN";
-    static const char* const names[] = {"UNKNOWN",  "ESTAB",    "SYN-SENT",   "SYN-RECV",  "FIN-WAIT-1",
-                                        "FIN-WAIT-2", "TIME-WAIT", "UNCONN",     "CLOSE-WAIT", "LAST-ACK",
-                                        "LISTEN",   "CLOSING",  "SYN-RECV"};
+    static const char* const names[] = {"UNKNOWN",    "ESTAB",     "SYN-SENT", "SYN-RECV",   "FIN-WAIT-1",
+                                        "FIN-WAIT-2", "TIME-WAIT", "UNCONN",   "CLOSE-WAIT", "LAST-ACK",
+                                        "LISTEN",     "CLOSING",   "SYN-RECV"};
     return state < std::size(names) ? names[state] : "UNKNOWN";
 }
 

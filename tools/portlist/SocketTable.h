@@ -24,8 +24,8 @@ struct Socket {
     std::string userName;                    // that owner's name, safe to show
     std::optional<std::uint64_t> receiveQueue;
     std::optional<std::uint64_t> sendQueue;
-    int pid = 0;            // the process that holds it; 0 where none is known
-    std::optional<int> fd;  // Linux: its descriptor number in that process
+    int pid = 0;           // the process that holds it; 0 where none is known
+    std::optional<int> fd; // Linux: its descriptor number in that process
 };
 
 // Appends every socket of this machine (of this network namespace on Linux); false when none of the

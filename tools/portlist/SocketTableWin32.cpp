@@ -3,9 +3,9 @@
 #include "WindowsNames.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 namespace portlist {
 
@@ -13,10 +13,15 @@ const std::string_view kSocketTablesSource = "the IP helper (GetExtendedUdpTable
 
 namespace {
 
-enum class TableRead { Read, Missing, Failed };
+enum class TableRead {
+    Read,
+    Missing,
+    Failed
+};
 
 // The tables change while we ask, so a buffer sized by one call may be too small for the next.
-template <typename Ask> TableRead readTable(Ask ask, std::vector<unsigned char>& buffer)
+template <typename Ask>
+TableRead readTable(Ask ask, std::vector<unsigned char>& buffer)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         DWORD size = static_cast<DWORD>(buffer.size());

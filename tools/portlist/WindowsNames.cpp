@@ -1,8 +1,8 @@
 #include "WindowsNames.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 namespace portlist {
 namespace {
@@ -115,9 +115,9 @@ std::uint16_t tablePort(std::uint32_t value)
 std::string tcpStateName(std::uint32_t state)
 {
     // MIB_TCP_STATE_CLOSED (1) to MIB_TCP_STATE_DELETE_TCB (12).
-    static const char* const names[] = {"UNKNOWN",    "UNCONN",     "LISTEN",     "SYN-SENT", "SYN-RECV",
-                                        "ESTAB",      "FIN-WAIT-1", "FIN-WAIT-2", "CLOSE-WAIT", "CLOSING",
-                                        "LAST-ACK",   "TIME-WAIT",  "DELETE-TCB"};
+    static const char* const names[] = {"UNKNOWN",  "UNCONN",     "LISTEN",     "SYN-SENT",   "SYN-RECV",
+                                        "ESTAB",    "FIN-WAIT-1", "FIN-WAIT-2", "CLOSE-WAIT", "CLOSING",
+                                        "LAST-ACK", "TIME-WAIT",  "DELETE-TCB"};
     return state < std::size(names) ? names[state] : "UNKNOWN";
 }
 

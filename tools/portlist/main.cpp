@@ -18,7 +18,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage = "Usage: portlist /stab FILE\n"
-                                   "       portlist --help\n";
+                                    "       portlist --help\n";
 constexpr std::string_view kExitStatus =
     "Exit status: 0 on success, 1 when the sockets cannot be read or FILE cannot be written,\n"
     "2 on a usage error.\n";

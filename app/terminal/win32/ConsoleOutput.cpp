@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 struct Console {
-    bool isConsole = false;     // the handle is a console, not a file or a pipe
+    bool isConsole = false;      // the handle is a console, not a file or a pipe
     bool takesSequences = false; // and it interprets control sequences
     std::size_t columns = 0;
 };

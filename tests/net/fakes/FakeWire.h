@@ -118,8 +118,8 @@ inline int boundSocket(const std::string& address, std::uint16_t port, const cha
     WSADATA data{};
     ::WSAStartup(MAKEWORD(2, 2), &data);
     const SOCKET made = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const bool bound = made != INVALID_SOCKET &&
-                       ::bind(made, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) == 0;
+    const bool bound =
+        made != INVALID_SOCKET && ::bind(made, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) == 0;
     const int fd = bound ? static_cast<int>(made) : -1;
 #else
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -61,7 +61,15 @@ namespace {
 constexpr const char* kProgram = "fake_app";
 
 struct Step {
-    enum class Kind { Reply, Junk, Malformed, Oversize, Echo, Forward, Pause };
+    enum class Kind {
+        Reply,
+        Junk,
+        Malformed,
+        Oversize,
+        Echo,
+        Forward,
+        Pause
+    };
     Kind kind = Kind::Reply;
     std::string schema;                                     // Reply
     std::string source;                                     // Reply: empty for the app's own
@@ -245,8 +253,7 @@ void sendTo(int fd, const std::string& bytes, const sockaddr_in& to)
 void pause(long milliseconds)
 {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 // The schema line: the first line after the header block's "}".
@@ -271,9 +278,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "usage: fake_app [source=A] [bind=A] [port=N] [remote-ip=A] [hub=A[:N]] [direct] "
-                             "[on=SCHEMA] [version=V] [interval=N] [no-announce] [sources=N] "
-                             "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | oversize | echo | forward=A:N | pause=MS]...\n");
+        std::fprintf(
+            stderr,
+            "usage: fake_app [source=A] [bind=A] [port=N] [remote-ip=A] [hub=A[:N]] [direct] "
+            "[on=SCHEMA] [version=V] [interval=N] [no-announce] [sources=N] "
+            "[reply=SCHEMA[,NAME=VALUE|,-NAME|,@source=A]... | junk | malformed | oversize | echo | forward=A:N | pause=MS]...\n");
         return 2;
     }
     const int fd = fake::boundSocket(options.bindAddress, options.port, kProgram);
@@ -351,8 +360,9 @@ int main(int argc, char** argv)
                 sendTo(fd, "this is not a Zav message\n", *to);
                 break;
             case Step::Kind::Malformed:
-                sendTo(fd, "zav-stat\n{\nhop=1\nsource=" + options.source + "\ntarget=*\n}\nhbeat.app\n{\nversion=" +
-                               options.version + "\n",
+                sendTo(fd,
+                       "zav-stat\n{\nhop=1\nsource=" + options.source +
+                           "\ntarget=*\n}\nhbeat.app\n{\nversion=" + options.version + "\n",
                        *to);
                 break;
             case Step::Kind::Oversize:

@@ -83,11 +83,13 @@ int main(int argc, char** argv)
         }
         const unsigned first = static_cast<unsigned>(std::strtoul(ports.c_str(), nullptr, 10));
         const std::size_t dash = ports.find('-');
-        const unsigned last =
-            dash == std::string::npos ? first : static_cast<unsigned>(std::strtoul(ports.c_str() + dash + 1, nullptr, 10));
+        const unsigned last = dash == std::string::npos
+                                  ? first
+                                  : static_cast<unsigned>(std::strtoul(ports.c_str() + dash + 1, nullptr, 10));
         for (unsigned port = first; port <= last && port <= 65535; ++port)
             if (!open(kind, port, address)) {
-                std::fprintf(stderr, "socket_holder: cannot open %s:%u: %s\n", kind.c_str(), port, std::strerror(errno));
+                std::fprintf(stderr, "socket_holder: cannot open %s:%u: %s\n", kind.c_str(), port,
+                             std::strerror(errno));
                 return 1;
             }
     }

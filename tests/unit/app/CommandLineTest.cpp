@@ -44,8 +44,7 @@ using Tests = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineParsing,
     ::testing::Values(
-        ParseCase{{}, Mode::Desktop, std::nullopt, ""},
-        ParseCase{{"--run"}, Mode::Run, std::nullopt, ""},
+        ParseCase{{}, Mode::Desktop, std::nullopt, ""}, ParseCase{{"--run"}, Mode::Run, std::nullopt, ""},
         ParseCase{{"--run", "--tests", "hub,apps"}, Mode::Run, Tests{"hub", "apps"}, ""},
         ParseCase{{"--tests=settings", "--run"}, Mode::Run, Tests{"settings"}, ""},
         ParseCase{{"--run", "--tests", ""}, Mode::Run, Tests{}, ""},
@@ -63,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--color=never"}, Mode::UsageError, std::nullopt, "--color goes with --run"},
         ParseCase{{"--run", "--color=sometimes"}, Mode::UsageError, std::nullopt, "auto, always or never"},
         ParseCase{{"--run", "--color="}, Mode::UsageError, std::nullopt, "auto, always or never"},
-        ParseCase{{"--help"}, Mode::Help, std::nullopt, ""},
-        ParseCase{{"--run", "-h"}, Mode::Help, std::nullopt, ""},
+        ParseCase{{"--help"}, Mode::Help, std::nullopt, ""}, ParseCase{{"--run", "-h"}, Mode::Help, std::nullopt, ""},
         ParseCase{{"--version"}, Mode::Version, std::nullopt, ""},
         ParseCase{{"--run", "--tests", "hub,dns"}, Mode::UsageError, std::nullopt, "unknown test 'dns'"},
         ParseCase{{"--run", "--tests", "Hub"}, Mode::UsageError, std::nullopt, "the tests are: settings, hub"},
@@ -74,9 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"run"}, Mode::UsageError, std::nullopt, "unknown argument 'run'"},
         // What the user typed is echoed with its control characters (C0, C1, bytes that are not
         // UTF-8) shown as \xNN, so a pasted escape sequence cannot drive the terminal.
-        ParseCase{{"--run", "--tests", "hub,\x1b]0;x\x07\xc2\x9b" "2J\x9b" "caf\xc3\xa9"}, Mode::UsageError, std::nullopt,
+        ParseCase{{"--run", "--tests",
+                   "hub,\x1b]0;x\x07\xc2\x9b"
+                   "2J\x9b"
+                   "caf\xc3\xa9"},
+                  Mode::UsageError,
+                  std::nullopt,
                   "unknown test '\\x1b]0;x\\x07\\xc2\\x9b2J\\x9bcaf\xc3\xa9';"},
-        ParseCase{{"--\x9b" "1m"}, Mode::UsageError, std::nullopt, "unknown argument '--\\x9b1m'"}));
+        ParseCase{{"--\x9b"
+                   "1m"},
+                  Mode::UsageError,
+                  std::nullopt,
+                  "unknown argument '--\\x9b1m'"}));
 
 struct FlagCase {
     std::vector<std::string> args;
@@ -103,17 +110,17 @@ TEST_P(CommandLineFlags, GivesTheOutputChoices)
 }
 
 using Colour = CommandLine::Colour;
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFlags,
-                         ::testing::Values(FlagCase{{"--run"}, false, false, Colour::Auto},
-                                           FlagCase{{"--run", "--json"}, true, false, Colour::Auto},
-                                           FlagCase{{"-q", "--run"}, false, true, Colour::Auto},
-                                           FlagCase{{"--run", "--quiet"}, false, true, Colour::Auto},
-                                           FlagCase{{"--run", "--color"}, false, false, Colour::Always},
-                                           FlagCase{{"--run", "--color=always"}, false, false, Colour::Always},
-                                           FlagCase{{"--run", "--color=never"}, false, false, Colour::Never},
-                                           // The last choice counts, as with every other program.
-                                           FlagCase{{"--run", "--color=never", "--color=auto"}, false, false,
-                                                    Colour::Auto}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFlags,
+    ::testing::Values(FlagCase{{"--run"}, false, false, Colour::Auto},
+                      FlagCase{{"--run", "--json"}, true, false, Colour::Auto},
+                      FlagCase{{"-q", "--run"}, false, true, Colour::Auto},
+                      FlagCase{{"--run", "--quiet"}, false, true, Colour::Auto},
+                      FlagCase{{"--run", "--color"}, false, false, Colour::Always},
+                      FlagCase{{"--run", "--color=always"}, false, false, Colour::Always},
+                      FlagCase{{"--run", "--color=never"}, false, false, Colour::Never},
+                      // The last choice counts, as with every other program.
+                      FlagCase{{"--run", "--color=never", "--color=auto"}, false, false, Colour::Auto}));
 
 TEST(CommandLineUsage, NamesTheTestsThatExist)
 {

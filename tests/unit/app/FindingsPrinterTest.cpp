@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-using report::ReportEntry;
-using report::ReportEntryKind;
 using app::printFindings;
 using app::PrintStyle;
+using report::ReportEntry;
+using report::ReportEntryKind;
 
 namespace {
 
@@ -59,16 +59,25 @@ TEST(FindingsPrinter, ControlCharactersFromTheNetworkCannotDriveTheTerminal)
 // A terminal takes the C1 control CSI (raw 0x9B, or U+009B in UTF-8) as it takes ESC [.
 TEST(FindingsPrinter, C1ControlsAndBytesThatAreNotUtf8AreEscapedToo)
 {
-    const std::string out = printed({{ReportEntryKind::Info, "Version: \x9b" "2J\xc2\x9b" "31m\xc2\x85 caf\xc3\xa9 \xe9", "", false},
-                                     {ReportEntryKind::Link, "\xc2\x9b" "1m", "\x9b" "x", false}});
+    const std::string out = printed({{ReportEntryKind::Info,
+                                      "Version: \x9b"
+                                      "2J\xc2\x9b"
+                                      "31m\xc2\x85 caf\xc3\xa9 \xe9",
+                                      "", false},
+                                     {ReportEntryKind::Link,
+                                      "\xc2\x9b"
+                                      "1m",
+                                      "\x9b"
+                                      "x",
+                                      false}});
     EXPECT_EQ(out, "    Version: \\x9b2J\\xc2\\x9b31m\\xc2\\x85 caf\xc3\xa9 \\xe9\n"
                    "    \\xc2\\x9b1m: \\x9bx\n");
 }
 
 TEST(FindingsPrinter, LongTextsWrapUnderTheirIndent)
 {
-    const std::string out = printed({{ReportEntryKind::Warning, "aaaa bbbb  cccc dddd eeee ffff gggg", "", false}},
-                                    {false, 34});
+    const std::string out =
+        printed({{ReportEntryKind::Warning, "aaaa bbbb  cccc dddd eeee ffff gggg", "", false}}, {false, 34});
     EXPECT_EQ(out, "    Warning: aaaa bbbb  cccc dddd\n"
                    "             eeee ffff gggg\n");
 }

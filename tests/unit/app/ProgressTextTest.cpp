@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"reply, last millisecond", WaitKind::Reply, 1ms, "Waiting for replies, 1 s left"},
                       WaitCase{"reply, over", WaitKind::Reply, 0ms, "Waiting for replies, 0 s left"},
                       WaitCase{"reply, late", WaitKind::Reply, -250ms, "Waiting for replies, 0 s left"},
-                      WaitCase{"retry pause", WaitKind::Retry, 5000ms,
-                               "Network connection failed; retrying in 5 s"},
+                      WaitCase{"retry pause", WaitKind::Retry, 5000ms, "Network connection failed; retrying in 5 s"},
                       WaitCase{"helper", WaitKind::Helper, 2500ms, "Listing the ports in use, 3 s left"},
                       WaitCase{"a long wait", WaitKind::Reply, 60000ms, "Waiting for replies, 60 s left"}),
     [](const auto& param) { return testing_support::testNameOf(param.param.name); });

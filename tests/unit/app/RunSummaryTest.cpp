@@ -1,8 +1,8 @@
 // The summary line under the findings, and the colour choice of the terminal program.
+#include "app/terminal/RunSummary.h"
 #include "app/runner/TestCatalog.h"
 #include "app/runner/TestRun.h"
 #include "app/terminal/ColourChoice.h"
-#include "app/terminal/RunSummary.h"
 #include "platform/CancelSignal.h"
 #include "report/CheckBox.h"
 #include "report/zavTest.h"
@@ -13,10 +13,6 @@
 
 #include <memory>
 
-using report::CheckBox;
-using report::FixedCheckBox;
-using report::ReportEntryKind;
-using report::zavTest;
 using app::colourWanted;
 using app::CommandLine;
 using app::countFindings;
@@ -25,6 +21,10 @@ using app::runTests;
 using app::summaryLine;
 using app::testCatalog;
 using app::testOutcomes;
+using report::CheckBox;
+using report::FixedCheckBox;
+using report::ReportEntryKind;
+using report::zavTest;
 
 namespace {
 
@@ -33,8 +33,7 @@ class CountedTest : public zavTest {
 public:
     CountedTest(const CheckBox& checkBox, int errors, int warnings, bool stops)
         : zavTest(checkBox), errors_(errors), warnings_(warnings), stops_(stops)
-    {
-    }
+    {}
     bool run() override
     {
         if (!isSelected())
@@ -108,10 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "no errors, no warnings; Network Settings, Hub, Firewall and Scan for Zav Applications not run: "
                     "not selected"},
-        SummaryCase{"the last test stops: nothing after it",
-                    {{{}, {}, {}, {true, 1, 0, true}}},
-                    false,
-                    "1 error, no warnings"},
+        SummaryCase{
+            "the last test stops: nothing after it", {{{}, {}, {}, {true, 1, 0, true}}}, false, "1 error, no warnings"},
         SummaryCase{"colour marks the counts that are not zero",
                     {{{true, 2, 0, false}, {}, {}, {}}},
                     true,

@@ -11,8 +11,7 @@ class ScriptedTest : public report::zavTest {
 public:
     ScriptedTest(const report::CheckBox& checkBox, std::string name, bool stops = false)
         : report::zavTest(checkBox), name_(std::move(name)), stops_(stops)
-    {
-    }
+    {}
 
     bool run() override
     {

@@ -32,8 +32,8 @@ TEST(TerminalProgram, NoTestsWritesHeadTitleAndTailAndSaysWhere)
     TempDir dir;
     const auto result = runProgram(kProgram, {"--run", "--tests", ""}, inFolder(dir));
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(readFile(dir / "zavtest.html"), std::string(report::head()) +
-                                                  report::title("Zav Diagnostics Report") + "</body></html>\n");
+    EXPECT_EQ(readFile(dir / "zavtest.html"),
+              std::string(report::head()) + report::title("Zav Diagnostics Report") + "</body></html>\n");
     EXPECT_NE(result.out.find("Zav Diagnostics Report"), std::string::npos);
     EXPECT_NE(result.out.find("Report written to " + (dir / "zavtest.html").string()), std::string::npos);
     EXPECT_EQ(result.out.find('\033'), std::string::npos) << "no colour when the output is not a terminal";
@@ -47,10 +47,9 @@ TEST(TerminalProgram, AReportItMayNotWriteExitsWithThree)
                                                  std::filesystem::perms::others_read |
                                                  std::filesystem::perms::others_exec);
     // Root ignores file modes: run the program as nobody, who may not create files here.
-    const auto result = runProgram("/usr/bin/setpriv",
-                                   {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram.string(), "--run",
-                                    "--tests", ""},
-                                   inFolder(dir));
+    const auto result = runProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram.string(), "--run", "--tests", ""}, inFolder(dir));
     EXPECT_EQ(result.exitStatus, 3) << result.err;
     EXPECT_NE(result.err.find("ZavTest: Unable to create report file zavtest.html"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "zavtest.html"));
@@ -64,7 +63,10 @@ struct ReadOnlyStoreCase {
     std::string bytes;
 };
 
-void PrintTo(const ReadOnlyStoreCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadOnlyStoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TerminalProgramStore : public ::testing::TestWithParam<ReadOnlyStoreCase> {};
 
@@ -182,15 +184,18 @@ const std::string kNoneRun = "no errors, no warnings; Network Settings, Hub, Fir
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalProgramOutput,
-    ::testing::Values(
-        OutputCase{{"--run", "--tests", ""}, {}, "Zav Diagnostics Report\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"},
-        OutputCase{{"--run", "--tests", "", "-q"}, {}, kNoneRun},
-        // Colour when asked for, whatever NO_COLOR says and wherever the output goes.
-        OutputCase{{"--run", "--tests", "", "--color=always"},
-                   {"NO_COLOR=1"},
-                   "\033[1mZav Diagnostics Report\033[0m\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"},
-        OutputCase{{"--run", "--tests", "", "--color=never"}, {"NO_COLOR="}, "Zav Diagnostics Report\n\n" + kNoneRun +
-                                                                              "\nReport written to DIR/zavtest.html\n"}));
+    ::testing::Values(OutputCase{{"--run", "--tests", ""},
+                                 {},
+                                 "Zav Diagnostics Report\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"},
+                      OutputCase{{"--run", "--tests", "", "-q"}, {}, kNoneRun},
+                      // Colour when asked for, whatever NO_COLOR says and wherever the output goes.
+                      OutputCase{{"--run", "--tests", "", "--color=always"},
+                                 {"NO_COLOR=1"},
+                                 "\033[1mZav Diagnostics Report\033[0m\n\n" + kNoneRun +
+                                     "\nReport written to DIR/zavtest.html\n"},
+                      OutputCase{{"--run", "--tests", "", "--color=never"},
+                                 {"NO_COLOR="},
+                                 "Zav Diagnostics Report\n\n" + kNoneRun + "\nReport written to DIR/zavtest.html\n"}));
 
 TEST(TerminalProgram, JsonOfARunWithoutTestsFitsTheSchemaAndNamesWhatDidNotRun)
 {
@@ -224,7 +229,8 @@ TEST(TerminalProgram, WithoutTheDesktopProgramSaysSo)
     std::filesystem::copy_file(kProgram, dir / "bin" / "sondrik");
     const auto result = runProgram(dir / "bin" / "sondrik", {}, inFolder(dir));
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.err, "sondrik: the desktop program is not installed (" + (dir / "bin" / "sondrik-desktop").string() +
+    EXPECT_EQ(result.err, "sondrik: the desktop program is not installed (" +
+                              (dir / "bin" / "sondrik-desktop").string() +
                               "; it comes in the package sondrik-desktop); 'sondrik --run' runs the tests in the "
                               "terminal\n");
     EXPECT_EQ(result.out, "");

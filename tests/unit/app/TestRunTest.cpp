@@ -13,11 +13,11 @@
 
 #include <memory>
 
-using report::FixedCheckBox;
-using report::zavTest;
 using app::RunOutcome;
 using app::RunResult;
 using app::runTests;
+using report::FixedCheckBox;
+using report::zavTest;
 
 namespace {
 

@@ -84,14 +84,14 @@ TEST_P(SplitAt, GivesTrimmedPartsAroundTheFirstSeparator)
     EXPECT_EQ(right, c.found ? c.right : "untouched-right");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitAt,
-    ::testing::Values(SplitCase{"zib-sondrik.one", '-', true, "zib", "sondrik.one"},
-                      SplitCase{"a-b-c", '-', true, "a", "b-c"},
-                      SplitCase{" name \t= value \r", '=', true, "name", "value"},
-                      SplitCase{"=", '=', true, "", ""}, SplitCase{"key=", '=', true, "key", ""},
-                      SplitCase{"=value", '=', true, "", "value"},
-                      SplitCase{"no separator", '=', false, "", ""}, SplitCase{"", '.', false, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitAt,
+                         ::testing::Values(SplitCase{"zib-sondrik.one", '-', true, "zib", "sondrik.one"},
+                                           SplitCase{"a-b-c", '-', true, "a", "b-c"},
+                                           SplitCase{" name \t= value \r", '=', true, "name", "value"},
+                                           SplitCase{"=", '=', true, "", ""}, SplitCase{"key=", '=', true, "key", ""},
+                                           SplitCase{"=value", '=', true, "", "value"},
+                                           SplitCase{"no separator", '=', false, "", ""},
+                                           SplitCase{"", '.', false, "", ""}));
 
 TEST(Trim, BlanksOnlyLeavesLineEndsAndTrimsEachEndAlone)
 {
@@ -106,7 +106,7 @@ TEST(CaseBlindComparison, TakesOnlyTheAsciiLettersAsEqual)
     EXPECT_TRUE(common::equalsIgnoringCase("MERROW.EXE", "merrow.exe"));
     EXPECT_TRUE(common::equalsIgnoringCase("", ""));
     EXPECT_FALSE(common::equalsIgnoringCase("merrow", "merrow.exe"));
-    EXPECT_FALSE(common::equalsIgnoringCase("@[", "`{")); // the neighbours of A and Z differ by 0x20 too
+    EXPECT_FALSE(common::equalsIgnoringCase("@[", "`{"));     // the neighbours of A and Z differ by 0x20 too
     EXPECT_FALSE(common::equalsIgnoringCase("\xC4", "\xE4")); // Latin-1 capitals are no letters here
     EXPECT_TRUE(common::startsWithIgnoringCase("DWORD:00000001", "dword:"));
     EXPECT_FALSE(common::startsWithIgnoringCase("dw", "dword:"));
@@ -158,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CappedInt32,
     ::testing::Values(NumberCase{"3865", 3865}, NumberCase{"", 0}, NumberCase{"abc", 0}, NumberCase{"12abc", 12},
                       NumberCase{" \t\n\v\f\r+7", 7}, NumberCase{"-42", -42}, NumberCase{"+-5", 0},
-                      NumberCase{"--5", 0}, NumberCase{"- 5", 0}, NumberCase{"x5", 0}, NumberCase{"\x85" "5", 0},
+                      NumberCase{"--5", 0}, NumberCase{"- 5", 0}, NumberCase{"x5", 0},
+                      NumberCase{"\x85"
+                                 "5",
+                                 0},
                       NumberCase{"0009", 9}, NumberCase{"2147483647", kMax}, NumberCase{"2147483648", kMax},
-                      NumberCase{"-2147483648", kMin}, NumberCase{"-2147483649", kMin},
-                      NumberCase{"4294967296", kMax}, NumberCase{"-99999999999999999999999", kMin},
-                      NumberCase{"99999999999999999999999 7", kMax}));
+                      NumberCase{"-2147483648", kMin}, NumberCase{"-2147483649", kMin}, NumberCase{"4294967296", kMax},
+                      NumberCase{"-99999999999999999999999", kMin}, NumberCase{"99999999999999999999999 7", kMax}));
 
 TEST(WholeNumber, TakesOnlyDigitsAndTheWholeText)
 {

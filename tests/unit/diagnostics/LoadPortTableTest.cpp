@@ -142,8 +142,8 @@ TEST_F(LoadPortTable, CancelEndsAHungListerAtOnce)
 TEST_F(LoadPortTable, TakesTheLauncherCancelSignalAndProgressFromTheServices)
 {
     testing_support::TestServices others(tools / "registry.reg");
-    const platform::Services services{cancel,        launcher,         others.registry, others.sockets,
-                                      others.hostAddresses, others.systemLog, others.progress};
+    const platform::Services services{
+        cancel, launcher, others.registry, others.sockets, others.hostAddresses, others.systemLog, others.progress};
     EXPECT_TRUE(loadPortTable(lister("printf '" + kRow + "' > ports.txt"), services).has_value());
     // The wait for the lister, with its time limit, for the front ends to count down.
     EXPECT_EQ(others.progress.events(),

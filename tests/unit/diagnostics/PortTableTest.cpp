@@ -85,10 +85,10 @@ const std::string kHeader = "Process Name\tProcess ID\tProtocol\tLocal Port\tLoc
 ExpectedRow headerRow()
 {
     ExpectedRow row;
-    row.texts = {{1, "Process Name"}, {3, "Protocol"},     {5, "Local Address"}, {6, "Remote Address"},
-                 {8, "State"},        {9, "IP Version"},   {10, "Inode"},        {11, "Uid"},
-                 {12, "User"},        {13, "Path"},        {14, "Command Line"}, {15, "Parent"},
-                 {16, "Fd"},          {17, "Receive Queue"}, {18, "Send Queue"}, {19, "Application"},
+    row.texts = {{1, "Process Name"}, {3, "Protocol"},       {5, "Local Address"}, {6, "Remote Address"},
+                 {8, "State"},        {9, "IP Version"},     {10, "Inode"},        {11, "Uid"},
+                 {12, "User"},        {13, "Path"},          {14, "Command Line"}, {15, "Parent"},
+                 {16, "Fd"},          {17, "Receive Queue"}, {18, "Send Queue"},   {19, "Application"},
                  {20, "Service\n"}};
     return row;
 }

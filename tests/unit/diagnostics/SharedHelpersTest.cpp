@@ -1,8 +1,8 @@
 // What the settings and hub tests share: reading a registry value as text, this PC's addresses,
 // and the address conversion.
 #include "diagnostics/LocalAddresses.h"
-#include "platform/StringValue.h"
 #include "platform/Registry.h"
+#include "platform/StringValue.h"
 #include "platform/posix/FileRegistry.h"
 
 #include "PlatformDoubles.h"
@@ -17,10 +17,10 @@ using diagnostics::findLocalAddresses;
 
 namespace {
 
-using testing_support::ipv4;
-using testing_support::TempDir;
 using platform::readStringValue;
 using platform::StringValue;
+using testing_support::ipv4;
+using testing_support::TempDir;
 using State = StringValue::State;
 
 struct ValueCase {
@@ -72,8 +72,7 @@ class ChangingKey final : public platform::RegistryKey {
 public:
     ChangingKey(std::uint32_t announcedSize, platform::ValueQuery read, std::string written)
         : announcedSize_(announcedSize), read_(read), written_(std::move(written))
-    {
-    }
+    {}
     platform::ValueQuery queryValueSize(std::string_view) const override
     {
         return {platform::kErrorSuccess, platform::kRegSz, announcedSize_};

@@ -19,16 +19,16 @@
 #include <memory>
 #include <ostream>
 
-using report::CheckBox;
-using report::FixedCheckBox;
-using report::ReportEntry;
-using report::ReportEntryKind;
-using report::zavTest;
 using diagnostics::deviceNameOf;
 using diagnostics::isApplicationAnswer;
 using diagnostics::reportTransportFailure;
 using diagnostics::zavTestApps;
 using diagnostics::zavTestFirewall;
+using report::CheckBox;
+using report::FixedCheckBox;
+using report::ReportEntry;
+using report::ReportEntryKind;
+using report::zavTest;
 
 namespace {
 
@@ -123,28 +123,27 @@ const Entries kUnusableAddress = {entry(ReportEntryKind::Error, 181, "10.9.9.9")
 
 INSTANTIATE_TEST_SUITE_P(
     Diagnostics, TransportFailure,
-    ::testing::Values(
-        FailureCase{"ReceivePortOnAnAddressNotOfThisPc",
-                    {UDPFailureStep::ReceivePortNotBound, "10.9.9.9", EADDRNOTAVAIL, 0},
-                    kUnusableAddress},
-        FailureCase{"SendSocketOnAnAddressNotOfThisPc",
-                    {UDPFailureStep::SendSocketNotBound, "10.9.9.9", EADDRNOTAVAIL, 0},
-                    kUnusableAddress},
-        FailureCase{"EveryReceivePortTaken",
-                    {UDPFailureStep::ReceivePortNotBound, "0.0.0.0", EADDRINUSE, 0},
-                    {entry(ReportEntryKind::Error, 181, "0.0.0.0"), error(183, kLineBreak)}},
-        FailureCase{"NoSocket",
-                    {UDPFailureStep::ReceiveSocketNotCreated, "", EMFILE, 0},
-                    {entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))}},
-        FailureCase{"BroadcastRefused",
-                    {UDPFailureStep::BroadcastRefused, "", EACCES, 0},
-                    {entry(ReportEntryKind::Error, 182, std::strerror(EACCES))}},
-        FailureCase{"SocketLibraryMissingIsTheSettingsTestsToReport",
-                    {UDPFailureStep::SocketLibraryUnavailable, "", 0, 0},
-                    {}},
-        FailureCase{"SocketLibraryVersion",
-                    {UDPFailureStep::SocketLibraryVersion, "", 0, platform::socketVersion(1, 1)},
-                    {}}),
+    ::testing::Values(FailureCase{"ReceivePortOnAnAddressNotOfThisPc",
+                                  {UDPFailureStep::ReceivePortNotBound, "10.9.9.9", EADDRNOTAVAIL, 0},
+                                  kUnusableAddress},
+                      FailureCase{"SendSocketOnAnAddressNotOfThisPc",
+                                  {UDPFailureStep::SendSocketNotBound, "10.9.9.9", EADDRNOTAVAIL, 0},
+                                  kUnusableAddress},
+                      FailureCase{"EveryReceivePortTaken",
+                                  {UDPFailureStep::ReceivePortNotBound, "0.0.0.0", EADDRINUSE, 0},
+                                  {entry(ReportEntryKind::Error, 181, "0.0.0.0"), error(183, kLineBreak)}},
+                      FailureCase{"NoSocket",
+                                  {UDPFailureStep::ReceiveSocketNotCreated, "", EMFILE, 0},
+                                  {entry(ReportEntryKind::Error, 182, std::strerror(EMFILE))}},
+                      FailureCase{"BroadcastRefused",
+                                  {UDPFailureStep::BroadcastRefused, "", EACCES, 0},
+                                  {entry(ReportEntryKind::Error, 182, std::strerror(EACCES))}},
+                      FailureCase{"SocketLibraryMissingIsTheSettingsTestsToReport",
+                                  {UDPFailureStep::SocketLibraryUnavailable, "", 0, 0},
+                                  {}},
+                      FailureCase{"SocketLibraryVersion",
+                                  {UDPFailureStep::SocketLibraryVersion, "", 0, platform::socketVersion(1, 1)},
+                                  {}}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.description; });
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +167,7 @@ TEST_P(DeviceName, IsThePartBetweenTheFirstDashAndTheNextDot)
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, DeviceName,
                          ::testing::Values(DeviceCase{"vendor-device.instance", "device"},
-                                           DeviceCase{"a.b-c-d.e.f", "c-d"},   // a vendor may hold ".", a device "-"
+                                           DeviceCase{"a.b-c-d.e.f", "c-d"},     // a vendor may hold ".", a device "-"
                                            DeviceCase{"zib- lamp .one", "lamp"}, // trimmed
                                            DeviceCase{"vendordevice.one", ""},   // no "-"
                                            DeviceCase{"vendor-device", ""},      // no "." after it

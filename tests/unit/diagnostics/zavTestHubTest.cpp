@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+using diagnostics::zavTestHub;
 using report::FixedCheckBox;
 using report::ReportEntry;
-using diagnostics::zavTestHub;
 
 namespace {
 

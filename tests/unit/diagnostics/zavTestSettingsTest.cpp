@@ -22,10 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using diagnostics::zavTestSettings;
 using report::FixedCheckBox;
 using report::ReportEntry;
 using report::ReportEntryKind;
-using diagnostics::zavTestSettings;
 
 namespace {
 
@@ -113,20 +113,22 @@ protected:
 TEST_F(SettingsTest, KeyWithoutValuesOnOneAddress)
 {
     EXPECT_FALSE(runWith({}, {"192.168.0.10"}));
-    EXPECT_EQ(test.entries(), (start() + Entries{subHeading(133), link(147, kBroadcastPage), warning(140),
-                                                subHeading(134), link(147, kListenOnPage), warning(143)} +
-                                  addressList({"192.168.0.10"}) +
-                                  Entries{subHeading(135), link(147, kListenToPage), warning(146)}));
+    EXPECT_EQ(test.entries(),
+              (start() +
+               Entries{subHeading(133), link(147, kBroadcastPage), warning(140), subHeading(134),
+                       link(147, kListenOnPage), warning(143)} +
+               addressList({"192.168.0.10"}) + Entries{subHeading(135), link(147, kListenToPage), warning(146)}));
     expectBalancedSocketLibrary();
 }
 
 TEST_F(SettingsTest, KeyWithoutValuesOnTwoAddresses)
 {
     EXPECT_TRUE(runWith({}, {"192.168.0.10", "10.1.2.3"}));
-    EXPECT_EQ(test.entries(), (start() + Entries{subHeading(133), link(147, kBroadcastPage), warning(140),
-                                                subHeading(134), link(147, kListenOnPage), error(141)} +
-                                  addressList({"192.168.0.10", "10.1.2.3"}) +
-                                  Entries{subHeading(135), link(147, kListenToPage), warning(146)}));
+    EXPECT_EQ(test.entries(), (start() +
+                               Entries{subHeading(133), link(147, kBroadcastPage), warning(140), subHeading(134),
+                                       link(147, kListenOnPage), error(141)} +
+                               addressList({"192.168.0.10", "10.1.2.3"}) +
+                               Entries{subHeading(135), link(147, kListenToPage), warning(146)}));
     expectBalancedSocketLibrary();
 }
 
@@ -152,7 +154,7 @@ TEST_P(SettingsWithoutKey, GivesTheMissingValueVerdictsOnly)
     c.makeStore(store);
     EXPECT_EQ(runOn(c.addresses), c.stops);
     EXPECT_EQ(test.entries(), (start() + Entries{subHeading(133), warning(140), subHeading(134), c.listenOnVerdict,
-                                                subHeading(135), warning(146)}));
+                                                 subHeading(135), warning(146)}));
     expectBalancedSocketLibrary();
 }
 
@@ -170,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
 Entries unreadableStoreEntries(const std::filesystem::path& store, const std::string& reason)
 {
     return Entries{heading(131), entry(ReportEntryKind::Warning, 191, store.string() + ": " + reason)} +
-           Entries{info(157), subHeading(132), info(154), info(130), subHeading(133), warning(140), subHeading(134),
-                   warning(143), subHeading(135), warning(146)};
+           Entries{info(157),    subHeading(132), info(154),    info(130),       subHeading(133),
+                   warning(140), subHeading(134), warning(143), subHeading(135), warning(146)};
 }
 
 struct UnreadableStoreCase {
@@ -180,10 +182,12 @@ struct UnreadableStoreCase {
     std::string reason; // as the system words it
 };
 
-void PrintTo(const UnreadableStoreCase& c, std::ostream* os) { *os << c.description; }
+void PrintTo(const UnreadableStoreCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
 
-class SettingsFromAnUnreadableStore : public SettingsTest,
-                                      public ::testing::WithParamInterface<UnreadableStoreCase> {};
+class SettingsFromAnUnreadableStore : public SettingsTest, public ::testing::WithParamInterface<UnreadableStoreCase> {};
 
 TEST_P(SettingsFromAnUnreadableStore, SaysSoAfterTheHeadingAndJudgesTheSettingsAsMissing)
 {
@@ -278,9 +282,9 @@ class BroadcastAddressVerdict : public SettingsTest, public ::testing::WithParam
 TEST_P(BroadcastAddressVerdict, FollowsTableB)
 {
     const ValueCase& c = GetParam();
-    EXPECT_EQ(runWith(lines(c.line, {"\"ListenOnAddress\"=\"ANY_LOCAL\"", "\"ListenToAddresses\"=\"ANY\""}),
-                      c.addresses),
-              c.stops);
+    EXPECT_EQ(
+        runWith(lines(c.line, {"\"ListenOnAddress\"=\"ANY_LOCAL\"", "\"ListenToAddresses\"=\"ANY\""}), c.addresses),
+        c.stops);
     EXPECT_EQ(verdictAfter(kBroadcastPage), c.verdict);
 }
 
@@ -314,8 +318,8 @@ std::vector<ValueCase> tableB()
         // An address must be the whole text: inet_addr would stop at the blank and take the rest.
         broadcast("subnet broadcast with words after a blank", "\"192.168.1.255 <b>junk</b>\"",
                   {info(148, "192.168.1.255 <b>junk</b>"), error(138)}, true),
-        broadcast("subnet broadcast with a blank after", "\"192.168.1.255 \"", {info(148, "192.168.1.255 "), error(138)},
-                  true),
+        broadcast("subnet broadcast with a blank after", "\"192.168.1.255 \"",
+                  {info(148, "192.168.1.255 "), error(138)}, true),
         broadcast("all ones as one decimal number", "\"4294967295\"", {info(148, "4294967295"), error(138)}, true),
         broadcast("all ones in octal parts", "\"0377.0377.0377.0377\"", {info(148, "0377.0377.0377.0377"), error(138)},
                   true),
@@ -355,8 +359,8 @@ std::vector<ValueCase> tableO()
         listenOn("absent on one address", std::nullopt, kOneAddress, {warning(143)}, false),
         listenOn("dword", "dword:0a000001", kOneAddress, {error(142)}, true),
         listenOn("expandable string", "hex(2):41,4e,59,5f,4c,4f,43,41,4c,00", kOneAddress, {error(142)}, true),
-        listenOn("ANY_LOCAL on two addresses", "\"ANY_LOCAL\"", kTwoAddresses,
-                 {info(149, "ANY_LOCAL"), warning(141)}, false),
+        listenOn("ANY_LOCAL on two addresses", "\"ANY_LOCAL\"", kTwoAddresses, {info(149, "ANY_LOCAL"), warning(141)},
+                 false),
         listenOn("ANY_LOCAL on one address", "\"ANY_LOCAL\"", kOneAddress, {info(149, "ANY_LOCAL"), info(130)}, false),
         listenOn("any_local in lower case", "\"any_local\"", kOneAddress, {info(149, "any_local"), error(158)}, true),
         listenOn("ANY_LOCAL with a blank after", "\"ANY_LOCAL \"", kOneAddress, {info(149, "ANY_LOCAL "), error(158)},
@@ -365,8 +369,7 @@ std::vector<ValueCase> tableO()
         listenOn("empty text", "\"\"", kOneAddress, {info(149, ""), error(158)}, true),
         listenOn("first address of this PC", "\"192.168.0.8\"", kTwoAddresses, {info(149, "192.168.0.8"), info(130)},
                  false),
-        listenOn("second address of this PC", "\"10.1.2.3\"", kTwoAddresses, {info(149, "10.1.2.3"), info(130)},
-                 false),
+        listenOn("second address of this PC", "\"10.1.2.3\"", kTwoAddresses, {info(149, "10.1.2.3"), info(130)}, false),
         listenOn("address of this PC written in octal", "\"192.168.0.010\"", kOneAddress,
                  {info(149, "192.168.0.010"), info(130)}, false),
         listenOn("address of another PC", "\"192.168.0.9\"", kTwoAddresses, {info(149, "192.168.0.9"), error(158)},
@@ -418,37 +421,36 @@ Entries senders(const std::vector<std::string>& dotted)
 
 std::vector<ValueCase> tableT()
 {
-    return {
-        listenTo("absent", std::nullopt, {warning(146)}, false),
-        listenTo("dword", "dword:00000001", {error(145)}, true),
-        listenTo("multi string", "hex(7):41,4e,59,00,00", {error(145)}, true),
-        listenTo("ANY", "\"ANY\"", {warning(144)}, false),
-        listenTo("any in lower case", "\"any\"", {error(145)}, true),
-        listenTo("empty text", "\"\"", {error(145)}, true),
-        listenTo("all ones alone", "\"255.255.255.255\"", {error(145)}, true),
-        listenTo("commas only", "\",,\"", {error(145)}, true),
-        listenTo("one address", "\"10.0.0.7\"", oneSender("10.0.0.7"), false),
-        listenTo("one address with a leading zero", "\"10.0.0.010\"", oneSender("10.0.0.8"), false),
-        listenTo("one address in hex", "\"0x0a000007\"", oneSender("10.0.0.7"), false),
-        listenTo("a comma then one address", "\",10.0.0.7\"", oneSender("10.0.0.7"), false),
-        listenTo("one address then a comma", "\"10.0.0.7,\"", oneSender("10.0.0.7"), false),
-        listenTo("ANY beside an address", "\"ANY,10.0.0.7\"", oneSender("10.0.0.7"), false),
-        listenTo("all ones beside an address", "\"255.255.255.255,10.0.0.7\"", oneSender("10.0.0.7"), false),
-        listenTo("text after a zero byte is not read", "hex(1):31,30,2e,30,2e,30,2e,37,00,2c,31,30,2e,30,2e,30,2e,38,00",
-                 oneSender("10.0.0.7"), false),
-        listenTo("two addresses", "\"10.0.0.7,192.168.1.20\"", senders({"10.0.0.7", "192.168.1.20"}), false),
-        listenTo("two addresses with a bad item between", "\"10.0.0.7,nonsense,192.168.1.20\"",
-                 senders({"10.0.0.7", "192.168.1.20"}), false),
-        listenTo("two addresses with an empty item between", "\"10.0.0.7,,192.168.1.20\"",
-                 senders({"10.0.0.7", "192.168.1.20"}), false),
-        listenTo("the same address twice", "\"10.0.0.7,10.0.0.7\"", senders({"10.0.0.7", "10.0.0.7"}), false),
-        listenTo("two addresses with a leading zero", "\"10.0.0.07,10.0.0.010\"", senders({"10.0.0.7", "10.0.0.8"}),
-                 false),
-        // Items are not trimmed: a blank before an address spoils it.
-        listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false),
-        // ... and so does a blank after it, or anything behind that.
-        listenTo("a blank before the comma", "\"10.0.0.7 ,192.168.1.20\"", oneSender("192.168.1.20"), false),
-        listenTo("words after an address", "\"10.0.0.7 x,192.168.1.20\"", oneSender("192.168.1.20"), false)};
+    return {listenTo("absent", std::nullopt, {warning(146)}, false),
+            listenTo("dword", "dword:00000001", {error(145)}, true),
+            listenTo("multi string", "hex(7):41,4e,59,00,00", {error(145)}, true),
+            listenTo("ANY", "\"ANY\"", {warning(144)}, false),
+            listenTo("any in lower case", "\"any\"", {error(145)}, true),
+            listenTo("empty text", "\"\"", {error(145)}, true),
+            listenTo("all ones alone", "\"255.255.255.255\"", {error(145)}, true),
+            listenTo("commas only", "\",,\"", {error(145)}, true),
+            listenTo("one address", "\"10.0.0.7\"", oneSender("10.0.0.7"), false),
+            listenTo("one address with a leading zero", "\"10.0.0.010\"", oneSender("10.0.0.8"), false),
+            listenTo("one address in hex", "\"0x0a000007\"", oneSender("10.0.0.7"), false),
+            listenTo("a comma then one address", "\",10.0.0.7\"", oneSender("10.0.0.7"), false),
+            listenTo("one address then a comma", "\"10.0.0.7,\"", oneSender("10.0.0.7"), false),
+            listenTo("ANY beside an address", "\"ANY,10.0.0.7\"", oneSender("10.0.0.7"), false),
+            listenTo("all ones beside an address", "\"255.255.255.255,10.0.0.7\"", oneSender("10.0.0.7"), false),
+            listenTo("text after a zero byte is not read",
+                     "hex(1):31,30,2e,30,2e,30,2e,37,00,2c,31,30,2e,30,2e,30,2e,38,00", oneSender("10.0.0.7"), false),
+            listenTo("two addresses", "\"10.0.0.7,192.168.1.20\"", senders({"10.0.0.7", "192.168.1.20"}), false),
+            listenTo("two addresses with a bad item between", "\"10.0.0.7,nonsense,192.168.1.20\"",
+                     senders({"10.0.0.7", "192.168.1.20"}), false),
+            listenTo("two addresses with an empty item between", "\"10.0.0.7,,192.168.1.20\"",
+                     senders({"10.0.0.7", "192.168.1.20"}), false),
+            listenTo("the same address twice", "\"10.0.0.7,10.0.0.7\"", senders({"10.0.0.7", "10.0.0.7"}), false),
+            listenTo("two addresses with a leading zero", "\"10.0.0.07,10.0.0.010\"", senders({"10.0.0.7", "10.0.0.8"}),
+                     false),
+            // Items are not trimmed: a blank before an address spoils it.
+            listenTo("a blank after the comma", "\"10.0.0.7, 192.168.1.20\"", oneSender("10.0.0.7"), false),
+            // ... and so does a blank after it, or anything behind that.
+            listenTo("a blank before the comma", "\"10.0.0.7 ,192.168.1.20\"", oneSender("192.168.1.20"), false),
+            listenTo("words after an address", "\"10.0.0.7 x,192.168.1.20\"", oneSender("192.168.1.20"), false)};
 }
 
 INSTANTIATE_TEST_SUITE_P(TableT, ListenToAddressesVerdict, ::testing::ValuesIn(tableT()), caseName);
@@ -464,11 +466,11 @@ TEST_F(SettingsTest, ReportsEveryErrorAndStopsOnlyAtTheEnd)
     EXPECT_TRUE(runWith({"\"BroadcastAddress\"=dword:ffffffff", "\"ListenOnAddress\"=\"192.168.0.99\"",
                          "\"ListenToAddresses\"=\"any\""},
                         {"192.168.0.8"}));
-    EXPECT_EQ(test.entries(), (start() + Entries{subHeading(133), link(147, kBroadcastPage), error(139),
-                                                subHeading(134), link(147, kListenOnPage), info(149, "192.168.0.99"),
-                                                error(158)} +
-                                  addressList({"192.168.0.8"}) +
-                                  Entries{subHeading(135), link(147, kListenToPage), error(145)}));
+    EXPECT_EQ(test.entries(),
+              (start() +
+               Entries{subHeading(133), link(147, kBroadcastPage), error(139), subHeading(134),
+                       link(147, kListenOnPage), info(149, "192.168.0.99"), error(158)} +
+               addressList({"192.168.0.8"}) + Entries{subHeading(135), link(147, kListenToPage), error(145)}));
     expectBalancedSocketLibrary();
 }
 
@@ -478,10 +480,11 @@ TEST_F(SettingsTest, AllGoodPassesEachCheck)
                           "\"ListenToAddresses\"=\"10.0.0.5,10.0.0.6\""},
                          {"10.0.0.5", "127.0.1.1"}));
     EXPECT_EQ(test.entries(),
-              (start() + Entries{subHeading(133), link(147, kBroadcastPage), info(148, "255.255.255.255"), info(130),
-                                subHeading(134), link(147, kListenOnPage), info(149, "10.0.0.5"), info(130)} +
-                  addressList({"10.0.0.5", "127.0.1.1"}) +
-                  Entries{subHeading(135), link(147, kListenToPage)} + senders({"10.0.0.5", "10.0.0.6"})));
+              (start() +
+               Entries{subHeading(133), link(147, kBroadcastPage), info(148, "255.255.255.255"), info(130),
+                       subHeading(134), link(147, kListenOnPage), info(149, "10.0.0.5"), info(130)} +
+               addressList({"10.0.0.5", "127.0.1.1"}) + Entries{subHeading(135), link(147, kListenToPage)} +
+               senders({"10.0.0.5", "10.0.0.6"})));
 }
 
 TEST_F(SettingsTest, AWindowsExportInUtf16IsJudgedTheSame)
@@ -510,8 +513,8 @@ TEST_F(SettingsTest, WithoutAddressesTheLoopbackAddressStandsIn)
 TEST_F(SettingsTest, EachRunStartsAfresh)
 {
     EXPECT_TRUE(runWith({"\"BroadcastAddress\"=\"nonsense\""}, {"10.0.0.5", "10.0.0.6"}));
-    EXPECT_FALSE(runWith({"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"ANY_LOCAL\""},
-                         {"10.0.0.5"}));
+    EXPECT_FALSE(
+        runWith({"\"BroadcastAddress\"=\"255.255.255.255\"", "\"ListenOnAddress\"=\"ANY_LOCAL\""}, {"10.0.0.5"}));
     EXPECT_EQ(test.localAddresses(), std::vector<std::uint32_t>{ipv4("10.0.0.5")});
     EXPECT_EQ(platform.sockets.cleanups(), 2);
 }

@@ -1,6 +1,6 @@
 // The one holder of descriptors, and the system's errors as the program prints them.
-#include "platform/SystemError.h"
 #include "platform/posix/Descriptor.h"
+#include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
 

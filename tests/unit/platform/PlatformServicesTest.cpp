@@ -26,7 +26,10 @@ struct VersionCase {
     std::optional<std::uint16_t> granted;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SocketLibraryStartup : public ::testing::TestWithParam<VersionCase> {};
 
@@ -115,7 +118,8 @@ private:
 TEST_F(StoreEnvironment, TheStoreIsTheFileThatZavRegistryNames)
 {
     testing_support::TempDir dir;
-    testing_support::writeFile(dir / "store.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\n\"ListenToAddress\"=\"ANY\"\n");
+    testing_support::writeFile(dir / "store.reg",
+                               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\n\"ListenToAddress\"=\"ANY\"\n");
     ::setenv("ZAV_REGISTRY", (dir / "store.reg").c_str(), 1);
     const platform::PosixServices posix;
     const platform::OpenedKey opened = posix.services().registry.openKey("SOFTWARE\\Zav", platform::kKeyRead);

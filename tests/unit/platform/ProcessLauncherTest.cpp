@@ -21,8 +21,8 @@ using platform::ProcessEnd;
 using platform::ProcessOutcome;
 using platform::ProcessRequest;
 using testing_support::ProgressEvent;
-using testing_support::RecordingProgress;
 using testing_support::readFile;
+using testing_support::RecordingProgress;
 using testing_support::TempDir;
 
 const std::string kShell = "/bin/sh";
@@ -113,8 +113,10 @@ TEST_P(ProcessLauncherNotStarted, GivesMinusOne)
     const NotStartedCase& c = GetParam();
     platform::CancelSignal cancel;
     platform::PosixProcessLauncher launcher;
-    const ProcessRequest request{(dir / c.program).string(), {"x", "-c", "exit 0"},
-                                 c.workingFolder.empty() ? std::string() : (dir / c.workingFolder).string(), 60s};
+    const ProcessRequest request{(dir / c.program).string(),
+                                 {"x", "-c", "exit 0"},
+                                 c.workingFolder.empty() ? std::string() : (dir / c.workingFolder).string(),
+                                 60s};
     const ProcessOutcome outcome = launcher.run(request, cancel);
     EXPECT_EQ(outcome.end, ProcessEnd::NotStarted);
     EXPECT_EQ(outcome.exitStatus, -1);
@@ -157,8 +159,8 @@ TEST_P(ProcessLauncher, GivesTheArgumentsAsTheyAreWithoutAShellInTheWorkingFolde
                                  60s};
     const ProcessOutcome outcome = launcher.run(request, cancel);
     ASSERT_EQ(outcome.end, ProcessEnd::Exited);
-    EXPECT_EQ(readFile(dir / "argv.txt"), "cports.exe\n-c\n" + request.arguments[2] +
-                                              "\n/stab\ntwo words; \"quoted\" $HOME\n");
+    EXPECT_EQ(readFile(dir / "argv.txt"),
+              "cports.exe\n-c\n" + request.arguments[2] + "\n/stab\ntwo words; \"quoted\" $HOME\n");
     EXPECT_EQ(trimmed(readFile(dir / "pwd.txt")), dir.path().string());
 }
 

@@ -55,7 +55,10 @@ struct TypeCase {
     ReadValue expected;
 };
 
-void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RegistryValueTypes : public RegistryRead, public ::testing::WithParamInterface<TypeCase> {
 protected:
@@ -68,12 +71,14 @@ protected:
     std::string text(std::string_view newline) const
     {
         return std::string(GetParam().header) + std::string(newline) + std::string(newline) +
-               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]" + std::string(newline) + GetParam().line +
-               std::string(newline);
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]" + std::string(newline) + GetParam().line + std::string(newline);
     }
 };
 
-TEST_P(RegistryValueTypes, ReadsAs8BitText) { expectRead(text("\n")); }
+TEST_P(RegistryValueTypes, ReadsAs8BitText)
+{
+    expectRead(text("\n"));
+}
 
 TEST_P(RegistryValueTypes, ReadsAsUtf16Text)
 {
@@ -96,23 +101,42 @@ const TypeCase kTypeCases[] = {
     {"DwordAllBits", kVersion5, R"("V"=dword:ffffffff)", {platform::kRegDword, bytes({0xff, 0xff, 0xff, 0xff})}},
     {"Binary", kVersion5, R"("V"=hex:01,ff,7F,0)", {platform::kRegBinary, bytes({1, 0xff, 0x7f, 0})}},
     {"EmptyBinary", kVersion5, R"("V"=hex:)", {platform::kRegBinary, ""}},
-    {"ExpandStringVersion5IsUtf16", kVersion5, R"("V"=hex(2):25,00,41,00,25,00,00,00)",
+    {"ExpandStringVersion5IsUtf16",
+     kVersion5,
+     R"("V"=hex(2):25,00,41,00,25,00,00,00)",
      {platform::kRegExpandSz, std::string("%A%\0", 4)}},
-    {"ExpandStringVersion4Is8Bit", kVersion4, R"("V"=hex(2):25,41,25,00)",
+    {"ExpandStringVersion4Is8Bit",
+     kVersion4,
+     R"("V"=hex(2):25,41,25,00)",
      {platform::kRegExpandSz, std::string("%A%\0", 4)}},
-    {"ExpandStringVersion5NonAsciiAsUtf8", kVersion5, R"("V"=hex(2):e9,00,00,00)",
+    {"ExpandStringVersion5NonAsciiAsUtf8",
+     kVersion5,
+     R"("V"=hex(2):e9,00,00,00)",
      {platform::kRegExpandSz, std::string("\xC3\xA9\0", 3)}},
-    {"MultiStringVersion5", kVersion5, R"("V"=hex(7):61,00,00,00,62,00,00,00,00,00)",
+    {"MultiStringVersion5",
+     kVersion5,
+     R"("V"=hex(7):61,00,00,00,62,00,00,00,00,00)",
      {platform::kRegMultiSz, std::string("a\0b\0\0", 5)}},
-    {"MultiStringVersion4", kVersion4, R"("V"=hex(7):61,00,62,00,00)", {platform::kRegMultiSz, std::string("a\0b\0\0", 5)}},
+    {"MultiStringVersion4",
+     kVersion4,
+     R"("V"=hex(7):61,00,62,00,00)",
+     {platform::kRegMultiSz, std::string("a\0b\0\0", 5)}},
     {"HexStringVersion5", kVersion5, R"("V"=hex(1):31,00,00,00)", {platform::kRegSz, std::string("1\0", 2)}},
-    {"Qword", kVersion5, R"("V"=hex(b):01,02,03,04,05,06,07,08)", {platform::kRegQword, bytes({1, 2, 3, 4, 5, 6, 7, 8})}},
+    {"Qword",
+     kVersion5,
+     R"("V"=hex(b):01,02,03,04,05,06,07,08)",
+     {platform::kRegQword, bytes({1, 2, 3, 4, 5, 6, 7, 8})}},
     {"NoneType", kVersion5, R"("V"=hex(0):)", {platform::kRegNone, ""}},
     {"DwordInHexForm", kVersion5, R"("V"=hex(4):17,00,00,00)", {platform::kRegDword, bytes({0x17, 0, 0, 0})}},
     {"UnusualTypeNumber", kVersion5, R"("V"=hex(100000):aa)", {0x100000, bytes({0xaa})}},
-    {"ContinuationLines", kVersion5, "\"V\"=hex:01,02,\\\n  03,04,\\\n  05", {platform::kRegBinary, bytes({1, 2, 3, 4, 5})}},
+    {"ContinuationLines",
+     kVersion5,
+     "\"V\"=hex:01,02,\\\n  03,04,\\\n  05",
+     {platform::kRegBinary, bytes({1, 2, 3, 4, 5})}},
     {"ContinuationWithoutComma", kVersion5, "\"V\"=hex:01,02\\\n  03", {platform::kRegBinary, bytes({1, 2, 3})}},
-    {"ContinuationOfExpandString", kVersion5, "\"V\"=hex(2):25,00,41,00,\\\n  00,00",
+    {"ContinuationOfExpandString",
+     kVersion5,
+     "\"V\"=hex(2):25,00,41,00,\\\n  00,00",
      {platform::kRegExpandSz, std::string("%A\0", 3)}},
     {"LaterLineWins", kVersion5, "\"V\"=\"old\"\n\"v\"=\"new\"", sz("new")},
 };
@@ -122,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(EveryType, RegistryValueTypes, ::testing::ValuesIn(kTyp
 
 TEST_F(RegistryRead, ContinuationLinesInAUtf16FileWithCrLf)
 {
-    writeFile(store, utf16(std::string(kVersion5) +
-                               "\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n\"V\"=hex(2):31,00,\\\r\n  32,00,00,00\r\n",
-                           true));
+    writeFile(store,
+              utf16(std::string(kVersion5) +
+                        "\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n\"V\"=hex(2):31,00,\\\r\n  32,00,00,00\r\n",
+                    true));
     EXPECT_EQ(read("SOFTWARE\\Zav", "V"), (ReadValue{platform::kRegExpandSz, std::string("12\0", 3)}));
 }
 
@@ -134,7 +159,10 @@ struct SkippedCase {
     std::string line;
 };
 
-void PrintTo(const SkippedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SkippedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RegistrySkippedLines : public RegistryRead, public ::testing::WithParamInterface<SkippedCase> {};
 
@@ -203,7 +231,8 @@ TEST_F(RegistryRead, AWindowsExportHoldsTheThreeZavSettings)
 
 TEST_F(RegistryRead, KeyPathsAndValueNamesIgnoreCase)
 {
-    writeFile(store, std::string(kVersion5) + "\n[hkey_local_machine\\Software\\ZAV]\n\"broadcastaddress\"=\"1.2.3.4\"\n");
+    writeFile(store,
+              std::string(kVersion5) + "\n[hkey_local_machine\\Software\\ZAV]\n\"broadcastaddress\"=\"1.2.3.4\"\n");
     EXPECT_EQ(read("SOFTWARE\\Zav", "BroadcastAddress"), sz("1.2.3.4"));
 }
 

@@ -17,8 +17,8 @@ using testing_support::writeFile;
 
 std::string storeWith(std::string_view broadcast)
 {
-    return std::string(registry_test::kVersion5) + "\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n\"BroadcastAddress\"=\"" +
-           std::string(broadcast) + "\"\r\n";
+    return std::string(registry_test::kVersion5) +
+           "\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zav]\r\n\"BroadcastAddress\"=\"" + std::string(broadcast) + "\"\r\n";
 }
 
 TEST(SnapshotRegistry, ReadsEachKeyOnce)

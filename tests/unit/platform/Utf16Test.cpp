@@ -25,7 +25,8 @@ TEST(Utf16, AnyByteStringSurvivesTheRoundTrip)
 
 TEST(Utf16, BrokenUtf16BecomesReplacementCharactersAndAnOddByteIsDropped)
 {
-    EXPECT_EQ(platform::utf16leToUtf8(std::string("\x00\xD8\x41\x00\x42", 5)), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(platform::utf16leToUtf8(std::string("\x00\xD8\x41\x00\x42", 5)), "\xEF\xBF\xBD"
+                                                                               "A");
 }
 
 } // namespace

@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     Python, ScriptName,
     ::testing::Values(
         ScriptCase{"python3", {"python3", "zavhub.py"}, "zavhub.py (python3)"},
-        ScriptCase{"python3", {"/usr/bin/python3", "-u", "/opt/zav/zavhub.py", "--port", "3865"}, "zavhub.py (python3)"},
+        ScriptCase{
+            "python3", {"/usr/bin/python3", "-u", "/opt/zav/zavhub.py", "--port", "3865"}, "zavhub.py (python3)"},
         ScriptCase{"python3.11", {"python3.11", "-W", "ignore", "-X", "dev", "-Bs", "hub.py"}, "hub.py (python3.11)"},
         ScriptCase{"python3", {"python3", "-Wignore", "hub.py"}, "hub.py (python3)"},
         ScriptCase{"python3", {"python3", "-m", "zav.hub", "-v"}, "zav.hub (python3)"},
@@ -40,10 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"python3", {"python3", "--", "-odd.py"}, "-odd.py (python3)"},
         ScriptCase{"python3", {"python3", "-c", "import zavhub"}, "python3"},
         ScriptCase{"python3", {"python3", "-ic", "import zavhub"}, "python3"},
-        ScriptCase{"python3", {"python3", "-"}, "python3"},
-        ScriptCase{"python3", {"python3"}, "python3"},
-        ScriptCase{"python3", {"python3", "-m"}, "python3"},
-        ScriptCase{"python3", {}, "python3"}));
+        ScriptCase{"python3", {"python3", "-"}, "python3"}, ScriptCase{"python3", {"python3"}, "python3"},
+        ScriptCase{"python3", {"python3", "-m"}, "python3"}, ScriptCase{"python3", {}, "python3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherInterpreters, ScriptName,
@@ -60,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"bash", {"bash", "-o", "pipefail", "/usr/local/bin/zavhub.sh"}, "zavhub.sh (bash)"},
         ScriptCase{"dash", {"dash", "-eu", "hub.sh", "start"}, "hub.sh (dash)"},
         ScriptCase{"sh", {"sh", "+o", "posix", "hub.sh"}, "hub.sh (sh)"},
-        ScriptCase{"sh", {"sh", "-c", "exec zavhub"}, "sh"},
-        ScriptCase{"bash", {"bash", "-s", "start"}, "bash"},
+        ScriptCase{"sh", {"sh", "-c", "exec zavhub"}, "sh"}, ScriptCase{"bash", {"bash", "-s", "start"}, "bash"},
         ScriptCase{"php", {"php", "-d", "display_errors=1", "-f", "hub.php"}, "hub.php (php)"},
         ScriptCase{"php8.2", {"php8.2", "hub.php"}, "hub.php (php8.2)"},
         ScriptCase{"php", {"php", "-r", "echo 1;"}, "php"},
@@ -70,14 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"wish", {"wish", "hub.tcl"}, "hub.tcl (wish)"}));
 
 // Programs that are no interpreter keep their name, whatever their arguments.
-INSTANTIATE_TEST_SUITE_P(
-    NoInterpreter, ScriptName,
-    ::testing::Values(ScriptCase{"zavhub", {"zavhub", "config.py"}, "zavhub"},
-                      ScriptCase{"merrow", {"merrow", "hub.py"}, "merrow"},
-                      ScriptCase{"python-config", {"python-config", "x.py"}, "python-config"},
-                      ScriptCase{"pythonw", {"pythonw", "x.py"}, "pythonw"},
-                      ScriptCase{"shutdown", {"shutdown", "now"}, "shutdown"},
-                      ScriptCase{"zavhub.py", {"/usr/bin/python3", "./zavhub.py"}, "zavhub.py"},
-                      ScriptCase{"", {"python3", "x.py"}, ""}));
+INSTANTIATE_TEST_SUITE_P(NoInterpreter, ScriptName,
+                         ::testing::Values(ScriptCase{"zavhub", {"zavhub", "config.py"}, "zavhub"},
+                                           ScriptCase{"merrow", {"merrow", "hub.py"}, "merrow"},
+                                           ScriptCase{"python-config", {"python-config", "x.py"}, "python-config"},
+                                           ScriptCase{"pythonw", {"pythonw", "x.py"}, "pythonw"},
+                                           ScriptCase{"shutdown", {"shutdown", "now"}, "shutdown"},
+                                           ScriptCase{"zavhub.py", {"/usr/bin/python3", "./zavhub.py"}, "zavhub.py"},
+                                           ScriptCase{"", {"python3", "x.py"}, ""}));
 
 } // namespace

@@ -27,9 +27,8 @@ TEST(ReportHead, IsFourteenLinesOf816BytesEndedByLineFeeds)
     EXPECT_EQ(head.find('\r'), std::string_view::npos);
     const auto headLines = lines(head);
     ASSERT_EQ(headLines.size(), 14u);
-    EXPECT_EQ(headLines[0],
-              "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+    EXPECT_EQ(headLines[0], "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
     EXPECT_EQ(headLines[0].size(), 121u);
     EXPECT_EQ(headLines[1], "<html xmlns=\"http://www.w3.org/1999/xhtml\">");
     EXPECT_EQ(headLines[1].size(), 43u);
@@ -49,9 +48,9 @@ TEST(ReportHead, StyleLinesFollowOneShape)
         const char* colour;
     };
     const Style styles[] = {
-        {"ReportInfo", "normal", "small", "black"},      {"ReportWarning", "normal", "small", "blue"},
-        {"ReportError", "normal", "small", "red"},       {"ReportHeading", "bold", "large", "black"},
-        {"ReportSubHeading", "bold", "small", "black"},  {"ReportLink", "normal", "small", "green"},
+        {"ReportInfo", "normal", "small", "black"},     {"ReportWarning", "normal", "small", "blue"},
+        {"ReportError", "normal", "small", "red"},      {"ReportHeading", "bold", "large", "black"},
+        {"ReportSubHeading", "bold", "small", "black"}, {"ReportLink", "normal", "small", "green"},
         {"ReportTitle", "bold", "x-large", "black"},
     };
     const auto headLines = lines(report::head());
@@ -93,21 +92,21 @@ TEST_P(EntryFragment, IsWrittenByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindWithAndWithoutLineBreak, EntryFragment,
-    ::testing::Values(
-        FragmentCase{ReportEntryKind::Info, false, "<div class=\"ReportInfo\">T</div>\n"},
-        FragmentCase{ReportEntryKind::Info, true, "<div class=\"ReportInfo\"><br>T</div>\n"},
-        FragmentCase{ReportEntryKind::Warning, false, "<div class=\"ReportWarning\">T</div>\n"},
-        FragmentCase{ReportEntryKind::Warning, true, "<div class=\"ReportWarning\"><br>T</div>\n"},
-        FragmentCase{ReportEntryKind::Error, false, "<div class=\"ReportError\">T</div>\n"},
-        FragmentCase{ReportEntryKind::Error, true, "<div class=\"ReportError\"><br>T</div>\n"},
-        FragmentCase{ReportEntryKind::Heading, false, "<br><div class=\"ReportHeading\">T</div>\n"},
-        FragmentCase{ReportEntryKind::Heading, true, "<br><div class=\"ReportHeading\"><br>T</div>\n"},
-        FragmentCase{ReportEntryKind::SubHeading, false, "<br><div class=\"ReportSubHeading\">T</div>\n"},
-        FragmentCase{ReportEntryKind::SubHeading, true, "<br><div class=\"ReportSubHeading\"><br>T</div>\n"},
-        FragmentCase{ReportEntryKind::Link, false,
-                     "<div class=\"ReportLink\"><a style=\"color:green\" href=\"L\">T</a></div>\n"},
-        FragmentCase{ReportEntryKind::Link, true,
-                     "<div class=\"ReportLink\"><br><a style=\"color:green\" href=\"L\">T</a></div>\n"}));
+    ::testing::Values(FragmentCase{ReportEntryKind::Info, false, "<div class=\"ReportInfo\">T</div>\n"},
+                      FragmentCase{ReportEntryKind::Info, true, "<div class=\"ReportInfo\"><br>T</div>\n"},
+                      FragmentCase{ReportEntryKind::Warning, false, "<div class=\"ReportWarning\">T</div>\n"},
+                      FragmentCase{ReportEntryKind::Warning, true, "<div class=\"ReportWarning\"><br>T</div>\n"},
+                      FragmentCase{ReportEntryKind::Error, false, "<div class=\"ReportError\">T</div>\n"},
+                      FragmentCase{ReportEntryKind::Error, true, "<div class=\"ReportError\"><br>T</div>\n"},
+                      FragmentCase{ReportEntryKind::Heading, false, "<br><div class=\"ReportHeading\">T</div>\n"},
+                      FragmentCase{ReportEntryKind::Heading, true, "<br><div class=\"ReportHeading\"><br>T</div>\n"},
+                      FragmentCase{ReportEntryKind::SubHeading, false, "<br><div class=\"ReportSubHeading\">T</div>\n"},
+                      FragmentCase{ReportEntryKind::SubHeading, true,
+                                   "<br><div class=\"ReportSubHeading\"><br>T</div>\n"},
+                      FragmentCase{ReportEntryKind::Link, false,
+                                   "<div class=\"ReportLink\"><a style=\"color:green\" href=\"L\">T</a></div>\n"},
+                      FragmentCase{ReportEntryKind::Link, true,
+                                   "<div class=\"ReportLink\"><br><a style=\"color:green\" href=\"L\">T</a></div>\n"}));
 
 TEST(ReportEscaping, MarkupInTextsAndLinksIsShownLiterally)
 {

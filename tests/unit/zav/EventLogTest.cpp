@@ -17,8 +17,8 @@
 
 namespace {
 
-using testing_support::LoggedEvent;
 using testing_support::expectPassesInChild;
+using testing_support::LoggedEvent;
 using testing_support::TempDir;
 using testing_support::TestServices;
 
@@ -70,7 +70,9 @@ TEST_F(EventLogTest, AnEventTheSystemLogRefusesIsFalse)
 // records one (the POSIX one does nothing, and the store stays unwritten: TerminalProgramTest).
 TEST_F(EventLogTest, RegistrationIsAskedOfTheSystemLogOnlyWhenWanted)
 {
-    { zav::EventLog unregistered("sondrik", false, systemLog); }
+    {
+        zav::EventLog unregistered("sondrik", false, systemLog);
+    }
     EXPECT_TRUE(systemLog.sourcesRegistered().empty());
     zav::EventLog log("sondrik", true, systemLog);
     EXPECT_EQ(systemLog.sourcesRegistered(), std::vector<std::string>{"sondrik"});

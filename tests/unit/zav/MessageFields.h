@@ -9,8 +9,8 @@
 
 inline std::string fieldsOf(const zav::zavMsg& msg)
 {
-    std::string out = msg.getMsgType() + '|' + std::to_string(msg.getHop()) + '|' + msg.getSource() +
-                      '|' + msg.getTarget() + '|' + msg.getSchemaClass() + '|' + msg.getSchemaType() + '|';
+    std::string out = msg.getMsgType() + '|' + std::to_string(msg.getHop()) + '|' + msg.getSource() + '|' +
+                      msg.getTarget() + '|' + msg.getSchemaClass() + '|' + msg.getSchemaType() + '|';
     bool first = true;
     for (const auto& item : msg.getItems()) {
         if (!first)

@@ -110,17 +110,16 @@ TEST_P(ReadLine, GivesTheNextTrimmedLineThatHoldsAnything)
     EXPECT_EQ(line, c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadLine,
-    ::testing::Values(LineCase{"abc\ndef", 0, "abc", 4}, LineCase{"abc\ndef", 4, "def", 7},
-                      LineCase{"abc\ndef", 7, "", 7},      // at the end: empty, same position
-                      LineCase{"a\r\nb", 0, "a", 2},       // just after the carriage return
-                      LineCase{"a\r\nb", 2, "b", 4},       // the line feed left over is skipped
-                      LineCase{"\r\n \t\r\n  x  \r\ny", 0, "x", 12}, // blank lines skipped
-                      LineCase{" \t \n", 0, "", 4}, LineCase{"", 0, "", 0},
-                      LineCase{"\v\n", 0, "\v", 2},        // a vertical tab is not blank
-                      LineCase{"x\0y\n"s, 0, "x", 1},      // nothing past the NUL
-                      LineCase{"abc", 1, "bc", 3}));
+INSTANTIATE_TEST_SUITE_P(Cases, ReadLine,
+                         ::testing::Values(LineCase{"abc\ndef", 0, "abc", 4}, LineCase{"abc\ndef", 4, "def", 7},
+                                           LineCase{"abc\ndef", 7, "", 7}, // at the end: empty, same position
+                                           LineCase{"a\r\nb", 0, "a", 2},  // just after the carriage return
+                                           LineCase{"a\r\nb", 2, "b", 4},  // the line feed left over is skipped
+                                           LineCase{"\r\n \t\r\n  x  \r\ny", 0, "x", 12}, // blank lines skipped
+                                           LineCase{" \t \n", 0, "", 4}, LineCase{"", 0, "", 0},
+                                           LineCase{"\v\n", 0, "\v", 2},   // a vertical tab is not blank
+                                           LineCase{"x\0y\n"s, 0, "x", 1}, // nothing past the NUL
+                                           LineCase{"abc", 1, "bc", 3}));
 
 struct NameValueCase {
     std::string text;
@@ -150,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadNameValue,
                          ::testing::Values(NameValueCase{"name = value\nrest", "name", "value", 13},
                                            NameValueCase{"name\n", "name", "kept", 5},
                                            NameValueCase{" = value", "", "value", 8},
-                                           NameValueCase{"a=b=c", "a", "b=c", 5},
-                                           NameValueCase{"} = x\n", "}", "x", 6},
+                                           NameValueCase{"a=b=c", "a", "b=c", 5}, NameValueCase{"} = x\n", "}", "x", 6},
                                            NameValueCase{"", "", "kept", 0}));
 
 // ---- parsing ----
@@ -206,8 +204,7 @@ std::string replaced(std::string text, char from, char to)
 INSTANTIATE_TEST_SUITE_P(
     Rejected, ParseMessage,
     ::testing::Values(
-        ParseCase{"empty text", "", kRejected},
-        ParseCase{"only blank lines", " \r\n\t\n", kRejected},
+        ParseCase{"empty text", "", kRejected}, ParseCase{"only blank lines", " \r\n\t\n", kRejected},
         ParseCase{"text of a message with nothing set", "\n{\nhop=1\nsource=\ntarget=\n}\n.\n{\n}\n", kRejected},
         ParseCase{"second line not {", "zav-cmnd\n[\nhop=1\n}\nhbeat.request\n{\n}\n", kRejected},
         ParseCase{"second line { with more", "zav-cmnd\n{ hop=1\n}\nhbeat.request\n{\n}\n", kRejected},
@@ -227,11 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
     AcceptedAnyway, ParseMessage,
     ::testing::Values(
         ParseCase{"the request", kRequestText, requestFields("command[request]")},
-        ParseCase{"unknown type", "zav-xxxx" + kRequestText.substr(8), "|1|zib-sondrik.one|*|hbeat|request|command[request]"},
+        ParseCase{"unknown type", "zav-xxxx" + kRequestText.substr(8),
+                  "|1|zib-sondrik.one|*|hbeat|request|command[request]"},
         ParseCase{"type in capitals", "ZAV-CMND" + kRequestText.substr(8), requestFields("command[request]")},
         ParseCase{"type line missing", "{\n{\n}\nhbeat.request\n{\n}\n", "|1|||hbeat|request|"},
-        ParseCase{"hop 12", withHop("hop=12"), hopFields("1")},
-        ParseCase{"hop -1", withHop("hop=-1"), hopFields("1")},
+        ParseCase{"hop 12", withHop("hop=12"), hopFields("1")}, ParseCase{"hop -1", withHop("hop=-1"), hopFields("1")},
         ParseCase{"hop 3 then letters", withHop("hop=3abc"), hopFields("3")},
         ParseCase{"hop without =", withHop("hop"), hopFields("0")},
         ParseCase{"hop empty", withHop("hop="), hopFields("0")},
@@ -241,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"hop beyond 32 bits does not wrap", withHop("hop=4294967297"), hopFields("1")},
         ParseCase{"hop beyond the negative range", withHop("hop=-4294967295"), hopFields("1")},
         ParseCase{"a valid hop then an invalid one", withHop("hop=5\nhop=12"), hopFields("5")},
-        ParseCase{"invalid source", withHeader("source=zibsondrik.one\ntarget=*\n"), "zav-cmnd|1||*|hbeat|request|command[request]"},
+        ParseCase{"invalid source", withHeader("source=zibsondrik.one\ntarget=*\n"),
+                  "zav-cmnd|1||*|hbeat|request|command[request]"},
         ParseCase{"valid source then an invalid one", withHeader("source=zib-sondrik.one\nsource=bad\ntarget=*\n"),
                   requestFields("command[request]")},
         ParseCase{"source twice, the last wins", withHeader("source=abc-def.ghi\nsource=Zib-Sondrik.One\ntarget=*\n"),
@@ -249,11 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"invalid target", withHeader("source=zib-sondrik.one\ntarget=all\n"),
                   "zav-cmnd|1|zib-sondrik.one||hbeat|request|command[request]"},
         ParseCase{"no header keys", withHeader(""), "zav-cmnd|1|||hbeat|request|command[request]"},
-        ParseCase{"header keys in another order", withHeader("target=*\nsource=zib-sondrik.one\nhop=2\n"), hopFields("2")},
+        ParseCase{"header keys in another order", withHeader("target=*\nsource=zib-sondrik.one\nhop=2\n"),
+                  hopFields("2")},
         ParseCase{"} with a value closes the header", "zav-cmnd\n{\nhop=1\n} = x\n" + kSchema + "command=request\n}\n",
                   "zav-cmnd|1|||hbeat|request|command[request]"},
         ParseCase{"schema without .", kHeader + "hbeat\n{\n}\n", "zav-cmnd|1|zib-sondrik.one|*|||"},
-        ParseCase{"schema class too long", kHeader + "hbeatclass.request\n{\n}\n", "zav-cmnd|1|zib-sondrik.one|*||request|"},
+        ParseCase{"schema class too long", kHeader + "hbeatclass.request\n{\n}\n",
+                  "zav-cmnd|1|zib-sondrik.one|*||request|"},
         ParseCase{"schema with two dots", kHeader + " a . b.c \n{\n}\n", "zav-cmnd|1|zib-sondrik.one|*|a|b.c|"},
         ParseCase{"empty body", withBody("}\n"), requestFields("")},
         ParseCase{"body line without =", withBody("flag\n}\n"), requestFields("flag[]")},
@@ -269,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                   withBody("list=" + std::string(100, 'x') + "," + std::string(100, 'y') + "\n}\n"),
                   requestFields("list[" + std::string(100, 'x') + "][" + std::string(100, 'y') + "]")},
         ParseCase{"lines after the body", kRequestText + "trailing\n=garbage\n", requestFields("command[request]")},
-        ParseCase{"carriage returns as line ends", replaced(kRequestText, '\n', '\r'), requestFields("command[request]")},
+        ParseCase{"carriage returns as line ends", replaced(kRequestText, '\n', '\r'),
+                  requestFields("command[request]")},
         ParseCase{"NUL after the body", kRequestText + "\0garbage"s, requestFields("command[request]")},
         ParseCase{"no line end after the body", kRequestText.substr(0, 84), requestFields("command[request]")}));
 
@@ -336,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptTextCase{"blank lines after the body", kRequestText + "\n\n", kRequestText},
                       KeptTextCase{"blanks before the line end", withBody("command=request\n} \t\nx"),
                                    withBody("command=request\n} \t\n")},
-                      KeptTextCase{"CR LF: through the CR", kRequestCrLf + "x", kRequestCrLf.substr(0, kRequestCrLf.size() - 1)},
+                      KeptTextCase{"CR LF: through the CR", kRequestCrLf + "x",
+                                   kRequestCrLf.substr(0, kRequestCrLf.size() - 1)},
                       KeptTextCase{"no line end after }", kRequestText.substr(0, 84), kRequestText.substr(0, 84)}));
 
 // ---- writing, then parsing again ----
@@ -376,8 +378,7 @@ std::function<zav::Ref<zav::zavMsg>()> requestWith(std::string name, std::string
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteThenParse,
     ::testing::Values(
-        RoundTripCase{"the request", request, ""},
-        RoundTripCase{"the heartbeat", heartbeat, ""},
+        RoundTripCase{"the request", request, ""}, RoundTripCase{"the heartbeat", heartbeat, ""},
         RoundTripCase{"hop 0",
                       [] {
                           auto msg = request();
@@ -385,9 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
                           return msg;
                       },
                       ""},
-        RoundTripCase{"a long list cut into values", requestWith("list", std::string(100, 'x') + "," + std::string(100, 'y')), ""},
-        RoundTripCase{"empty message type", [] { return zav::createMessage("", "zib-sondrik.one", "*", "hbeat", "app"); },
-                      kRejected},
+        RoundTripCase{"a long list cut into values",
+                      requestWith("list", std::string(100, 'x') + "," + std::string(100, 'y')), ""},
+        RoundTripCase{"empty message type",
+                      [] { return zav::createMessage("", "zib-sondrik.one", "*", "hbeat", "app"); }, kRejected},
         RoundTripCase{"schema class with .",
                       [] { return zav::createMessage("zav-stat", "zib-sondrik.one", "*", "a.b", "c"); },
                       "zav-stat|1|zib-sondrik.one|*|a|b.c|"},

@@ -1,8 +1,8 @@
 // The network settings as the transport reads them, from real registry store files: the values,
 // their defaults, the two-step opening of the key with its error event, and the choice of the
 // address our heartbeats advertise.
-#include "zav/EventLog.h"
 #include "zav/NetworkSettings.h"
+#include "zav/EventLog.h"
 
 #include "platform/Registry.h"
 #include "platform/posix/FileRegistry.h"
@@ -23,9 +23,9 @@
 
 namespace {
 
+using testing_support::expectPassesInChild;
 using testing_support::ipv4;
 using testing_support::LoggedEvent;
-using testing_support::expectPassesInChild;
 using testing_support::TempDir;
 using testing_support::TestServices;
 using testing_support::writeFile;
@@ -37,7 +37,10 @@ std::string section(std::string_view path, std::string_view lines)
 {
     return "[HKEY_LOCAL_MACHINE\\" + std::string(path) + "]\n" + std::string(lines) + "\n";
 }
-std::string zavKey(std::string_view lines) { return section("SOFTWARE\\Zav", lines); }
+std::string zavKey(std::string_view lines)
+{
+    return section("SOFTWARE\\Zav", lines);
+}
 
 // A value line of type `type` whose data is the UTF-16LE form of `text`, as a Version 5.00 file
 // stores every string type in hex; `zero` adds the terminating zero character.
@@ -87,7 +90,10 @@ std::string openFailure(std::string_view path, std::string_view first, std::stri
            std::string(first) + ", Error code without KEY_WOW64_32KEY flag = 0x" + std::string(second);
 }
 
-LoggedEvent errorEvent(std::string text) { return {"sondrik", platform::kEventError, 1000, {std::move(text)}}; }
+LoggedEvent errorEvent(std::string text)
+{
+    return {"sondrik", platform::kEventError, 1000, {std::move(text)}};
+}
 
 struct SettingsCase {
     const char* name;
@@ -96,7 +102,10 @@ struct SettingsCase {
     std::vector<LoggedEvent> events = {};
 };
 
-void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SettingsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SettingsFromStore : public ::testing::TestWithParam<SettingsCase> {
 protected:
@@ -138,32 +147,40 @@ const SettingsCase kSettingsCases[] = {
     {"BroadcastNotAnAddress", zavKey(R"("BroadcastAddress"="abc")"), {}},
     {"BroadcastExpandableString", zavKey(hexString("BroadcastAddress", 2, "192.168.1.255")), {}},
     {"BroadcastDword", zavKey(R"("BroadcastAddress"=dword:ff01a8c0)"), {}},
-    {"BroadcastStringWithoutZeroByteReadToItsEnd", zavKey(hexString("BroadcastAddress", 1, "192.168.1.255", false)),
+    {"BroadcastStringWithoutZeroByteReadToItsEnd",
+     zavKey(hexString("BroadcastAddress", 1, "192.168.1.255", false)),
      {.broadcast = ipv4("192.168.1.255")}},
-    {"BroadcastHexAndOctalParts", zavKey(R"("BroadcastAddress"="0xc0.0250.1.0377")"),
+    {"BroadcastHexAndOctalParts",
+     zavKey(R"("BroadcastAddress"="0xc0.0250.1.0377")"),
      {.broadcast = ipv4("192.168.1.255")}},
 
-    {"ListenOnAddressIsAdvertised", zavKey(R"("ListenOnAddress"="192.168.0.10")"),
+    {"ListenOnAddressIsAdvertised",
+     zavKey(R"("ListenOnAddress"="192.168.0.10")"),
      {.listenOn = ipv4("192.168.0.10"), .remoteIp = "192.168.0.10"}},
     {"ListenOnAnyLocal", zavKey(R"("ListenOnAddress"="ANY_LOCAL")"), {}},
     {"ListenOnLowerCaseKeywordIsNotAnAddress", zavKey(R"("ListenOnAddress"="any_local")"), {}},
     // Our heartbeats advertise the address parsed, in four decimal numbers, not the text stored.
-    {"ListenOnAdvertisedInDecimal", zavKey(R"("ListenOnAddress"="0xc0.0250.0.012")"),
+    {"ListenOnAdvertisedInDecimal",
+     zavKey(R"("ListenOnAddress"="0xc0.0250.0.012")"),
      {.listenOn = ipv4("192.168.0.10"), .remoteIp = "192.168.0.10"}},
     // An address with anything after it is no address: neither it nor what follows is used.
     {"ListenOnWithLinesAfterItIsNoAddress",
-     zavKey(hexString("ListenOnAddress", 1, "192.168.0.10\nport=4444\nversion=evil")), {}},
+     zavKey(hexString("ListenOnAddress", 1, "192.168.0.10\nport=4444\nversion=evil")),
+     {}},
     {"ListenOnWithWordsAfterABlankIsNoAddress", zavKey(R"("ListenOnAddress"="192.168.0.10 <b>junk</b>")"), {}},
     {"BroadcastWithABlankAfterIsNoAddress", zavKey(R"("BroadcastAddress"="192.168.1.255 ")"), {}},
 
     {"ListenToAny", zavKey(R"("ListenToAddress"="ANY")"), {}},
     {"ListenToLowerCaseKeywordDropsEverySender", zavKey(R"("ListenToAddress"="any")"), {.filter = true}},
-    {"ListenToSkipsPiecesThatAreNoAddress", zavKey(R"("ListenToAddress"="192.168.0.2,bad,192.168.0.3")"),
+    {"ListenToSkipsPiecesThatAreNoAddress",
+     zavKey(R"("ListenToAddress"="192.168.0.2,bad,192.168.0.3")"),
      {.filter = true, .senders = {ipv4("192.168.0.2"), ipv4("192.168.0.3")}}},
     // A blank before an address is not trimmed away, and inet_addr takes no leading blank.
-    {"ListenToPiecesAreNotTrimmed", zavKey(R"("ListenToAddress"="192.168.0.2, 192.168.0.3")"),
+    {"ListenToPiecesAreNotTrimmed",
+     zavKey(R"("ListenToAddress"="192.168.0.2, 192.168.0.3")"),
      {.filter = true, .senders = {ipv4("192.168.0.2")}}},
-    {"ListenToPieceWithABlankAfterIsNoAddress", zavKey(R"("ListenToAddress"="192.168.0.2 ,192.168.0.3")"),
+    {"ListenToPieceWithABlankAfterIsNoAddress",
+     zavKey(R"("ListenToAddress"="192.168.0.2 ,192.168.0.3")"),
      {.filter = true, .senders = {ipv4("192.168.0.3")}}},
     {"ListenToEmptyTextDropsEverySender", zavKey(R"("ListenToAddress"="")"), {.filter = true}},
     {"ListenToAddressesIsNotTheTransportsValue", zavKey(R"("ListenToAddresses"="192.168.0.2")"), {}},
@@ -209,8 +226,7 @@ class ViewsRegistry final : public platform::Registry {
 public:
     ViewsRegistry(platform::Registry& store, std::uint32_t view32Error, std::uint32_t plainError = 0)
         : store_(store), view32Error_(view32Error), plainError_(plainError)
-    {
-    }
+    {}
     platform::OpenedKey openKey(std::string_view subKey, std::uint32_t access) override
     {
         accesses.push_back(access);
@@ -289,7 +305,10 @@ struct HostCase {
     std::string remoteIp;
 };
 
-void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HostCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class AdvertisedAddress : public ::testing::TestWithParam<HostCase> {};
 

@@ -34,7 +34,10 @@ namespace {
 using testing_support::expectPassesInChild;
 using testing_support::TempDir;
 
-std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string failure(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
 
 // An empty tmpfs over `path`, in this process's private mounts.
 std::string mountTmpfs(const char* path)
@@ -213,7 +216,10 @@ struct EventCase {
     std::string text;
 };
 
-void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EventCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SystemLogEvents : public SystemLogPath, public ::testing::WithParamInterface<EventCase> {
 protected:
@@ -235,9 +241,9 @@ TEST_P(SystemLogEvents, TheJournalGetsIdentifierPriorityEventIdAndText)
     const auto fields = parseJournalEntry(*datagram);
     ASSERT_TRUE(fields.has_value()) << "not the journal protocol: " << *datagram;
     EXPECT_EQ(*fields, (std::map<std::string, std::string>{{"MESSAGE", GetParam().text},
-                                                          {"PRIORITY", std::to_string(GetParam().priority)},
-                                                          {"SYSLOG_IDENTIFIER", "sondrik"},
-                                                          {"ZAV_EVENT_ID", "1000"}}));
+                                                           {"PRIORITY", std::to_string(GetParam().priority)},
+                                                           {"SYSLOG_IDENTIFIER", "sondrik"},
+                                                           {"ZAV_EVENT_ID", "1000"}}));
     EXPECT_TRUE(journal->idle()) << "one event, one entry";
 }
 
@@ -309,9 +315,9 @@ TEST_F(SystemLogPath, TheProcessEventLogWritesToTheJournal)
         const auto fields = parseJournalEntry(*datagram);
         ASSERT_TRUE(fields.has_value()) << *datagram;
         EXPECT_EQ(*fields, (std::map<std::string, std::string>{{"MESSAGE", expectedMessages[i]},
-                                                              {"PRIORITY", expectedPriorities[i]},
-                                                              {"SYSLOG_IDENTIFIER", "sondrik"},
-                                                              {"ZAV_EVENT_ID", "1000"}}));
+                                                               {"PRIORITY", expectedPriorities[i]},
+                                                               {"SYSLOG_IDENTIFIER", "sondrik"},
+                                                               {"ZAV_EVENT_ID", "1000"}}));
     }
     EXPECT_TRUE(journal->idle());
 }

@@ -1,5 +1,5 @@
-#include "zav/MessageText.h"
 #include "zav/zavMsg.h"
+#include "zav/MessageText.h"
 
 #include "MessageFields.h"
 
@@ -90,10 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"unknown type", [](Msg& m) { return m.setMsgType("zav-xxxx"); }, false, ""},
         ChangeCase{"empty type", [](Msg& m) { return m.setMsgType(""); }, false, ""},
         ChangeCase{"type with a blank", [](Msg& m) { return m.setMsgType(" zav-stat"); }, false, ""},
-        ChangeCase{"hop 0", [](Msg& m) { return m.setHop(0); }, true,
-                   "zav-trig|0|abc-dev.inst|abc-dev.inst|cls|typ|"},
-        ChangeCase{"hop 9", [](Msg& m) { return m.setHop(9); }, true,
-                   "zav-trig|9|abc-dev.inst|abc-dev.inst|cls|typ|"},
+        ChangeCase{"hop 0", [](Msg& m) { return m.setHop(0); }, true, "zav-trig|0|abc-dev.inst|abc-dev.inst|cls|typ|"},
+        ChangeCase{"hop 9", [](Msg& m) { return m.setHop(9); }, true, "zav-trig|9|abc-dev.inst|abc-dev.inst|cls|typ|"},
         ChangeCase{"hop 10", [](Msg& m) { return m.setHop(10); }, false, ""},
         ChangeCase{"hop all ones", [](Msg& m) { return m.setHop(0xFFFFFFFFu); }, false, ""},
         ChangeCase{"source in capitals", [](Msg& m) { return m.setSource("Zib-SONDRIK.One"); }, true,
@@ -103,22 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "zav-trig|3|abcdefgh-abcdefgh.abcdefghijklmnop|abc-dev.inst|cls|typ|"},
         ChangeCase{"9-character vendor", [](Msg& m) { return m.setSource("abcdefghi-dev.one"); }, false, ""},
         ChangeCase{"9-character device", [](Msg& m) { return m.setSource("zib-abcdefghi.one"); }, false, ""},
-        ChangeCase{"17-character instance",
-                   [](Msg& m) { return m.setSource("zib-dev.abcdefghijklmnopq"); }, false, ""},
+        ChangeCase{"17-character instance", [](Msg& m) { return m.setSource("zib-dev.abcdefghijklmnopq"); }, false, ""},
         ChangeCase{"source without -", [](Msg& m) { return m.setSource("zibsondrik.one"); }, false, ""},
         ChangeCase{"source without .", [](Msg& m) { return m.setSource("zib-sondrikone"); }, false, ""},
         ChangeCase{"empty instance", [](Msg& m) { return m.setSource("zib-sondrik."); }, false, ""},
         ChangeCase{"empty vendor", [](Msg& m) { return m.setSource("-sondrik.one"); }, false, ""},
         ChangeCase{"empty device", [](Msg& m) { return m.setSource("zib-.one"); }, false, ""},
         ChangeCase{"nothing after -", [](Msg& m) { return m.setSource("zib-"); }, false, ""},
-        ChangeCase{"vendor with . and device with -",
-                   [](Msg& m) { return m.setSource("a.b-c-d.e"); }, true,
+        ChangeCase{"vendor with . and device with -", [](Msg& m) { return m.setSource("a.b-c-d.e"); }, true,
                    "zav-trig|3|a.b-c-d.e|abc-dev.inst|cls|typ|"},
         ChangeCase{"parts counted trimmed, address stored whole",
                    [](Msg& m) { return m.setSource(" abcdefgh - Dev . one "); }, true,
                    "zav-trig|3| abcdefgh - dev . one |abc-dev.inst|cls|typ|"},
-        ChangeCase{"target *", [](Msg& m) { return m.setTarget("*"); }, true,
-                   "zav-trig|3|abc-dev.inst|*|cls|typ|"},
+        ChangeCase{"target *", [](Msg& m) { return m.setTarget("*"); }, true, "zav-trig|3|abc-dev.inst|*|cls|typ|"},
         ChangeCase{"target address", [](Msg& m) { return m.setTarget("Zib-Sondrik.One"); }, true,
                    "zav-trig|3|abc-dev.inst|zib-sondrik.one|cls|typ|"},
         ChangeCase{"target * with a blank", [](Msg& m) { return m.setTarget(" *"); }, false, ""},
@@ -137,9 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "zav-trig|3|abc-dev.inst|abc-dev.inst|cls|app|"},
         ChangeCase{"value added", [](Msg& m) { return addValue(m, "Port", "50000"); }, true,
                    "zav-trig|3|abc-dev.inst|abc-dev.inst|cls|typ|port[50000]"},
-        ChangeCase{"long value that stores nothing",
-                   [](Msg& m) { return addValue(m, "list", std::string(129, 'x')); }, true,
-                   "zav-trig|3|abc-dev.inst|abc-dev.inst|cls|typ|list"}));
+        ChangeCase{"long value that stores nothing", [](Msg& m) { return addValue(m, "list", std::string(129, 'x')); },
+                   true, "zav-trig|3|abc-dev.inst|abc-dev.inst|cls|typ|list"}));
 
 // A line feed or carriage return would end the field's line in the text and start one of the
 // caller's choosing; a NUL would end the text for every reader. Each setter refuses them.
@@ -154,9 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"schema class with a line feed", [](Msg& m) { return m.setSchemaClass("a\nb"); }, false, ""},
         ChangeCase{"schema type with a carriage return", [](Msg& m) { return m.setSchemaType("app\r"); }, false, ""},
         ChangeCase{"schema type with a NUL", [](Msg& m) { return m.setSchemaType("a\0b"s); }, false, ""},
-        ChangeCase{"source with a vertical tab is still taken",
-                   [](Msg& m) { return m.setSource("zib-sondrik.o\vne"); }, true,
-                   "zav-trig|3|zib-sondrik.o\vne|abc-dev.inst|cls|typ|"}));
+        ChangeCase{"source with a vertical tab is still taken", [](Msg& m) { return m.setSource("zib-sondrik.o\vne"); },
+                   true, "zav-trig|3|zib-sondrik.o\vne|abc-dev.inst|cls|typ|"}));
 
 struct RefusedValueCase {
     const char* what;
@@ -194,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedValueCase{"line feed in the name", "remote-ip\nport", "1"},
                       RefusedValueCase{"carriage return ending the name", "port\r", "1"},
                       RefusedValueCase{"NUL in the name", "po\0rt"s, "1"},
-                      RefusedValueCase{"line feed past the first cut of a long list",
-                                       std::string("list"), std::string(100, 'x') + "," + std::string(100, 'y') + "\n"}));
+                      RefusedValueCase{"line feed past the first cut of a long list", std::string("list"),
+                                       std::string(100, 'x') + "," + std::string(100, 'y') + "\n"}));
 
 TEST(MessageItems, AnItemRefusesAValueThatBreaksALineWhole)
 {
@@ -267,19 +260,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LongValue,
     ::testing::Values(
         LongValueCase{"empty", "", ',', true, {""}},
-        LongValueCase{"128 with separators stays whole", valueWithSeparators(128, {10, 127}), ',', true,
+        LongValueCase{"128 with separators stays whole",
+                      valueWithSeparators(128, {10, 127}),
+                      ',',
+                      true,
                       {valueWithSeparators(128, {10, 127})}},
-        LongValueCase{"129 with the separator at 128", valueWithSeparators(129, {128}), ',', true,
+        LongValueCase{"129 with the separator at 128",
+                      valueWithSeparators(129, {128}),
+                      ',',
+                      true,
                       {valueWithSeparators(128, {}), ""}},
-        LongValueCase{"129 with the separator at 0", valueWithSeparators(129, {0}), ',', true,
+        LongValueCase{"129 with the separator at 0",
+                      valueWithSeparators(129, {0}),
+                      ',',
+                      true,
                       {"", valueWithSeparators(129, {}).substr(1)}},
         LongValueCase{"129 without a separator", std::string(129, 'x'), ',', false, {}},
         LongValueCase{"200 with separators at 100 and 150", k200, ',', true, {k200.substr(0, 100), k200.substr(101)}},
         LongValueCase{"258 cut twice", k258, ',', true, {k258.substr(0, 128), k258.substr(129, 128), ""}},
-        LongValueCase{"300 whose rest lacks a separator keeps the first cut", k300, ',', false,
-                      {k300.substr(0, 100)}},
-        LongValueCase{"only the given separator cuts", k129Semi, ';', true,
-                      {k129Semi.substr(0, 100), k129Semi.substr(101)}}));
+        LongValueCase{"300 whose rest lacks a separator keeps the first cut", k300, ',', false, {k300.substr(0, 100)}},
+        LongValueCase{
+            "only the given separator cuts", k129Semi, ';', true, {k129Semi.substr(0, 100), k129Semi.substr(101)}}));
 
 TEST(MessageItems, AnItemWhoseFirstValueStoresNothingStaysWithoutValues)
 {
