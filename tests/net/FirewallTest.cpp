@@ -156,7 +156,7 @@ TEST_F(Firewall, ATransportLostWhileWaitingIsAFindingAndStopsTheRun)
 {
     testing_support::ChildProgram& standIn = startApp(inHubsPlace({}));
     {
-        SocketFailsAfterCue fails(standIn, "heard hbeat.app", kOurPort, services.services().progress);
+        SocketFailsAfterCue fails(standIn, "heard hbeat.app", kOurPort);
         run(true);
         EXPECT_TRUE(fails.happened());
     }

@@ -206,7 +206,7 @@ TEST_F(Scan, ATransportLostAfterAnAnswerIsAFindingAndTheAnswerStaysListed)
     testing_support::ChildProgram& app =
         startApp({"source=acme-lamp.one", "port=41001", "reply=hbeat.app", "pause=1000"});
     {
-        SocketFailsAfterCue fails(app, "answered", kOurPort, services.services().progress);
+        SocketFailsAfterCue fails(app, "answered", kOurPort);
         run(scanWaitLimits, true);
         EXPECT_TRUE(fails.happened());
     }

@@ -22,15 +22,21 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,59 +64,59 @@ inline double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 // From the moment `peer` prints a line that starts with `cue`, our receive socket on `port` fails (it
-// is shut down for reading: it takes no datagram any more and polls readable for ever) and this
-// process may open no new descriptor: the transport re-opens and cannot create its sockets, and
-// gives up. The limit is back when the object goes. The watching thread ends only after that: the
-// sanitizers' type checks at its end need a descriptor of their own.
+// is shut down for reading: it takes no datagram any more and polls readable for ever) and the
+// system refuses this process every new socket with EMFILE, as when it has run out of descriptors:
+// the transport re-opens, cannot create its sockets, and gives up.
 //
-// The sanitizers check the first call of each kind with a pipe of their own, which finds no
-// descriptor below the limit and reads as a bad object. The transport's re-open pause, told to the
-// run's `progress`, may come first after the cue; so it is told here once before.
+// The refusal is a seccomp filter on socket(2) for every thread of the process, not a lowered
+// descriptor limit: the sanitizers' type checks open a pipe whenever a check misses their cache,
+// and with no descriptor to be had they would report a sound object as a bad one. A filter cannot
+// be lifted, so new sockets stay refused until the test's process ends.
 class SocketFailsAfterCue {
 public:
-    SocketFailsAfterCue(testing_support::ChildProgram& peer, std::string cue, std::uint16_t port,
-                        platform::RunProgress& progress)
+    SocketFailsAfterCue(testing_support::ChildProgram& peer, std::string cue, std::uint16_t port)
     {
-        {
-            const platform::ReportedWait warmUp(progress, platform::WaitKind::Retry, std::chrono::milliseconds(0));
-        }
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
         watcher_ = std::thread([this, &peer, cue, port] {
             using namespace std::chrono_literals;
             while (const std::optional<std::string> line = peer.readLine(30s)) {
                 if (line->starts_with(cue)) {
-                    // Found while a descriptor is to be had for the look-up.
+                    // Found while sockets may still be made.
                     const int socket = testing_support::ownUdpSocket(port);
-                    // Standard input, output and error hold 0 to 2, so nothing new fits under 3,
-                    // while a poll on one or two descriptors, as waits make, still may.
-                    const rlimit none{3, saved_.rlim_max};
-                    lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+                    refused_ = refuseNewSockets();
                     // An unconnected socket says ENOTCONN, and shuts down all the same.
                     failed_ = socket >= 0 && (::shutdown(socket, SHUT_RD) == 0 || errno == ENOTCONN);
                     break;
                 }
             }
-            restored_.wait(false); // a plain futex: nothing here may need a descriptor
         });
     }
-    ~SocketFailsAfterCue()
-    {
-        ::setrlimit(RLIMIT_NOFILE, &saved_);
-        restored_ = true;
-        restored_.notify_one();
-        watcher_.join();
-    }
+    ~SocketFailsAfterCue() { watcher_.join(); }
     SocketFailsAfterCue(const SocketFailsAfterCue&) = delete;
     SocketFailsAfterCue& operator=(const SocketFailsAfterCue&) = delete;
 
-    // Whether the cue came, the limit went down and the socket failed.
-    bool happened() const { return lowered_ && failed_; }
+    // Whether the cue came, new sockets were refused and the socket failed.
+    bool happened() const { return refused_ && failed_; }
 
 private:
-    rlimit saved_{};
-    std::atomic<bool> lowered_ = false;
+    // socket(2) fails with EMFILE in every thread from now on; everything else is allowed.
+    static bool refuseNewSockets()
+    {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+               ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+    }
+
+    std::atomic<bool> refused_ = false;
     std::atomic<bool> failed_ = false;
-    std::atomic<bool> restored_ = false;
     std::thread watcher_;
 };
 
