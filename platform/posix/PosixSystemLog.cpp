@@ -2,6 +2,7 @@
 
 #include "platform/posix/Descriptor.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -69,8 +70,11 @@ public:
         journal.sun_family = AF_UNIX;
         static_assert(sizeof journal.sun_path > std::char_traits<char>::length(PosixSystemLog::journalSocket));
         std::strcpy(journal.sun_path, PosixSystemLog::journalSocket);
-        const ssize_t sent = ::sendto(socket_.get(), entry.data(), entry.size(), MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr*>(&journal), sizeof journal);
+        ssize_t sent = 0;
+        do // a signal that interrupts the send must not lose the entry
+            sent = ::sendto(socket_.get(), entry.data(), entry.size(), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&journal), sizeof journal);
+        while (sent < 0 && errno == EINTR);
         return sent == static_cast<ssize_t>(entry.size());
     }
 

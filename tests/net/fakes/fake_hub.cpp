@@ -9,8 +9,9 @@
 // PC on a simulated LAN, it works as the hub of that PC among others: a datagram from its own PC
 // (that address or 127.x) goes to every announced endpoint, as the broadcast would reach every
 // PC's hub and through it every application; a datagram from another PC goes only to the
-// endpoints on its own PC, since the other PCs' hubs pass it on to theirs. Prints "ready" once bound, then for every datagram a line
-// "datagram SENDER:PORT HEX" with its bytes in hex, unless quiet. A heartbeat is a datagram with a
+// endpoints on its own PC, since the other PCs' hubs pass it on to theirs. Prints "ready" once
+// bound, then for every datagram a line "datagram SENDER:PORT HEX" with its bytes in hex, unless
+// quiet. A heartbeat is a datagram with a
 // schema line "hbeat.app" or "config.app" and the lines "port=" and "remote-ip=".
 #include "FakeWire.h"
 
