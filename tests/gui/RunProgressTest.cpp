@@ -160,10 +160,7 @@ private slots:
         QTest::addColumn<QString>("test");
         QTest::addColumn<QString>("wait");
         QTest::addColumn<QStringList>("settings"); // value lines of SOFTWARE\Zav
-        // The lister's own time limit is 5 s; the others wait far longer than any cancel takes.
-        QTest::newRow("the Hub test waits for the port lister") << "hub"
-                                                                << "Testing: Hub"
-                                                                << "Listing the ports in use, " << QStringList{};
+        // The transport waits far longer than any cancel takes.
         QTest::newRow("a test waits for a reply on the transport") << "firewall"
                                                                    << "Testing: Firewall"
                                                                    << "Waiting for replies, " << QStringList{};
@@ -173,6 +170,12 @@ private slots:
             << "Testing: Firewall"
             << "Network connection failed; retrying in "
             << QStringList{QStringLiteral("\"ListenOnAddress\"=\"10.1.2.3\"")};
+        // The lister's own time limit is 5 s, so this row comes last: the first row also pays for
+        // starting the web engine, which under the sanitizers and a loaded machine can hold the
+        // window's thread for longer than that.
+        QTest::newRow("the Hub test waits for the port lister") << "hub"
+                                                                << "Testing: Hub"
+                                                                << "Listing the ports in use, " << QStringList{};
     }
 
     void cancelEndsAWaitingRunAtOnceWithoutAReport()
