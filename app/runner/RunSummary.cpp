@@ -44,7 +44,7 @@ FindingCounts countFindings(std::span<const std::unique_ptr<zavTest>> tests)
 {
     std::vector<TestFindings> findings;
     for (const auto& test : tests)
-        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results()});
+        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results(), {}});
     return countFindings(findings);
 }
 

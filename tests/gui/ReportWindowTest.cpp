@@ -1,6 +1,7 @@
 // The report window: its layout and place, how it closes, what its web view shows and follows, and
 // the keys of a viewer.
 #include "app/desktop/CBrowser.h"
+#include "app/desktop/CReportControls.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikDlg.h"
 #include "platform/Services.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>

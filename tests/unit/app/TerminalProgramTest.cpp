@@ -417,8 +417,9 @@ TEST(TerminalProgram, JsonGivesTheLinuxAdviceAsNotesAfterTheirEntries)
     // (146) are the defaults Zav applications act on, notes rather than warnings.
     std::size_t advice = 0;
     for (const auto& entry : test["entries"]) {
-        if (entry["text_number"] == 140 || entry["text_number"] == 146)
+        if (entry["text_number"] == 140 || entry["text_number"] == 146) {
             EXPECT_EQ(entry["advice"], true) << entry;
+        }
         advice += entry["advice"] == true;
     }
     EXPECT_GE(advice, 2u);
