@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -39,14 +40,20 @@ CReportControls::CReportControls(CBrowser& browser, QWidget& window)
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As tall as its lines, never more: the view takes the rest.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    summary_->setSizePolicy(policy);
     summary_->hide();
 
     QWebEngineView& view = browser_.view();
     connect(back_, &QPushButton::clicked, &view, &QWebEngineView::back);
     connect(forward_, &QPushButton::clicked, &view, &QWebEngineView::forward);
-    connect(&view, &QWebEngineView::urlChanged, this, &CReportControls::follow);
-    connect(&view, &QWebEngineView::titleChanged, this, &CReportControls::follow);
-    connect(&view, &QWebEngineView::loadFinished, this, &CReportControls::follow);
+    // Queued: the browser clears the history behind the report when its load finishes, and the
+    // buttons must see the history as it is after that.
+    connect(&view, &QWebEngineView::urlChanged, this, &CReportControls::follow, Qt::QueuedConnection);
+    connect(&view, &QWebEngineView::titleChanged, this, &CReportControls::follow, Qt::QueuedConnection);
+    connect(&view, &QWebEngineView::loadFinished, this, &CReportControls::follow, Qt::QueuedConnection);
     follow();
 }
 

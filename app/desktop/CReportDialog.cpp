@@ -57,6 +57,7 @@ CReportDialog::CReportDialog(QWidget* owner, std::string helpPages)
     ui_->buttonRow->insertWidget(0, &controls_->back());
     ui_->buttonRow->insertWidget(1, &controls_->forward());
     ui_->layout->insertWidget(0, &controls_->summary());
+    ui_->layout->setStretchFactor(ui_->browser, 1);
     connect(ui_->close, &QPushButton::clicked, this, &QDialog::accept);
     addViewerKeys();
     // The focus starts on the first tab stop, Close, as the layout orders them.
