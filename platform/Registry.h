@@ -50,6 +50,16 @@ struct StoreFault {
     bool operator==(const StoreFault&) const = default;
 };
 
+// Where a registry kept as a file lies (so on Linux, where the Zav settings are such a file), for
+// advice that names it: its path, whether the variable ZAV_REGISTRY chose it, and whether there is
+// a file there at all (a missing one reads as an empty registry, and would otherwise go unnoticed).
+struct SettingsFile {
+    std::string path;
+    bool namedByEnvironment = false;
+    bool present = false;
+    bool operator==(const SettingsFile&) const = default;
+};
+
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -67,6 +77,8 @@ public:
     // Where the values of `subKey` are read from, as the user would look for them: the store file
     // here, the key's full path in the registry that the system keeps.
     virtual std::string location(std::string_view subKey) const { return "HKEY_LOCAL_MACHINE\\" + std::string(subKey); }
+    // The file the store is, looked at now; none for a registry that the system keeps (Windows).
+    virtual std::optional<SettingsFile> settingsFile() { return std::nullopt; }
 };
 
 } // namespace platform

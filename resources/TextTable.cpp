@@ -123,6 +123,22 @@ constexpr std::
                         // The hub test, when the port lister ran past its time limit.
                         {197,
                          "The program holding this port could not be named, because the port lister did not finish in time.  A virus scanner checking it on its first start may have held it up; run the tests again."},
+                        // Linux only, never in the report file: the Linux side of advice that names a place
+                        // of Windows. Where the settings file is; its path follows 198 to 201.
+                        {198, "On Linux the Zav settings are kept in the settings file "},
+                        {199, "On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY names: "},
+                        {200,
+                         "On Linux the Zav settings are kept in a settings file, and there is none, so every value counts as missing.  Create it as root (see More Info) at "},
+                        {201,
+                         "On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY names, and there is none, so every value counts as missing.  Check the name: the file was looked for at "},
+                        // Where Winsock is named.
+                        {202, "On Linux there is no Winsock: Zav applications use the system's own sockets."},
+                        // Where the hub installer for Windows is offered.
+                        {203,
+                         "On Linux install the hub from your Zav software's Linux package (the download above is for Windows), then start it as a service: sudo systemctl enable --now zav-hub.service (see More Info)."},
+                        // Where the firewall of Windows is named.
+                        {204,
+                         "On Linux look at the rules of the firewall this PC runs: sudo nft list ruleset, sudo ufw status or sudo firewall-cmd --list-all (see More Info)."},
                     });
 
 constexpr bool sortedAndUnique()

@@ -1,6 +1,7 @@
 #include "app/desktop/CReportDialog.h"
 
 #include "app/desktop/CBrowser.h"
+#include "app/desktop/CReportControls.h"
 #include "report/ReportFormat.h"
 #include "ui_ReportDialog.h"
 
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -49,6 +51,13 @@ CReportDialog::CReportDialog(QWidget* owner, std::string helpPages)
     : QDialog(owner, kFrame), ui_(std::make_unique<Ui::ReportDialog>())
 {
     ui_->setupUi(this);
+    // Back and Forward at the left of the button row, the summary above the view, which keeps what
+    // the window gains.
+    controls_ = new CReportControls(*ui_->browser, *this);
+    ui_->buttonRow->insertWidget(0, &controls_->back());
+    ui_->buttonRow->insertWidget(1, &controls_->forward());
+    ui_->layout->insertWidget(0, &controls_->summary());
+    ui_->layout->setStretchFactor(ui_->browser, 1);
     connect(ui_->close, &QPushButton::clicked, this, &QDialog::accept);
     addViewerKeys();
     // The focus starts on the first tab stop, Close, as the layout orders them.
@@ -65,6 +74,11 @@ void CReportDialog::loadReport(std::string bytes)
 }
 
 CReportDialog::~CReportDialog() = default;
+
+void CReportDialog::showSummary(const std::string& line, const std::vector<std::string>& notes)
+{
+    controls_->showSummary(line, notes);
+}
 
 CBrowser& CReportDialog::browser() const
 {

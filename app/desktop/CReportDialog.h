@@ -3,6 +3,8 @@
 // its layout. It is made when the run starts, so that the report shows the moment the run ends. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
 // mouse's back button go back, Alt+Right and its forward button forward; Esc closes it wherever the
 // focus is; Ctrl+P prints, Ctrl+S saves a copy of the report, Ctrl+F finds text (F3 finds it again).
+// Back and Forward stand as buttons beside Close too, and the run's summary line, with this
+// system's advice under it, above the view (CReportControls.h).
 #pragma once
 
 #include "resources/Settings.h"
@@ -11,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ui {
 class ReportDialog;
@@ -20,6 +23,7 @@ class QPrinter;
 namespace app {
 
 class CBrowser;
+class CReportControls;
 
 class CReportDialog : public QDialog {
     Q_OBJECT
@@ -35,7 +39,13 @@ public:
     // wrote to "zavtest.html" in the working directory, to be shown then.
     void loadReport(std::string bytes);
 
+    // The run's summary line and the notes of advice for this system, shown above the report (never
+    // in the file).
+    void showSummary(const std::string& line, const std::vector<std::string>& notes);
+
     CBrowser& browser() const;
+    // Back and Forward beside Close, and the summary above the view.
+    CReportControls& controls() const { return *controls_; }
 
     // Writes a byte-for-byte copy of the report, as the run wrote it, to `target`, replacing what is
     // there only once every byte is written. Empty, or why it could not.
@@ -53,8 +63,9 @@ private:
     void findAgain(bool backward);
 
     std::unique_ptr<Ui::ReportDialog> ui_;
-    std::unique_ptr<QPrinter> printer_; // while the view prints to it
-    QString found_;                     // the text Ctrl+F looked for last
+    CReportControls* controls_ = nullptr; // owned by the window
+    std::unique_ptr<QPrinter> printer_;   // while the view prints to it
+    QString found_;                       // the text Ctrl+F looked for last
 };
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "app/desktop/CProgressDialog.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/runner/RunSession.h"
+#include "app/runner/RunSummary.h"
 #include "platform/CancelSignal.h"
 #include "report/ReportFormat.h"
 #include "ui_SondrikDlg.h"
@@ -136,6 +137,11 @@ void CSondrikDlg::runTests()
     }
     if (findings.run.outcome != RunOutcome::ReportWritten)
         return;
+    std::vector<std::string> notes;
+    for (const TestFindings& test : findings.tests)
+        for (const AdviceNote& note : test.notes)
+            notes.push_back(note.text);
+    report.showSummary(summaryLine(session_->kinds(), findings.tests, false), notes);
     report.loadReport(std::move(findings.run.reportBytes));
     report.exec();
 }

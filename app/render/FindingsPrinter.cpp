@@ -3,8 +3,8 @@
 #include "common/ControlCharacters.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <variant>
 
 namespace app {
@@ -88,9 +88,10 @@ void printTitle(std::ostream& out, std::string_view title, const PrintStyle& sty
 }
 
 void printFindings(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style,
-                   std::string_view helpPages)
+                   std::string_view helpPages, std::span<const AdviceNote> notes)
 {
-    for (const ReportEntry& entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ReportEntry& entry = entries[index];
         const std::string text = common::escapeControlCharacters(entry.text);
         if (entry.lineBreak && entry.kind != ReportEntryKind::Heading && entry.kind != ReportEntryKind::SubHeading)
             out << '\n';
@@ -115,6 +116,9 @@ void printFindings(std::ostream& out, std::span<const ReportEntry> entries, cons
                 << styled(common::escapeControlCharacters(linkTarget(entry.link, helpPages)), kGreen, style) << '\n';
             break;
         }
+        for (const AdviceNote& note : notes)
+            if (note.afterEntry == index)
+                writeWrapped(out, kIndent, "", {}, common::escapeControlCharacters(note.text), style);
     }
 }
 

@@ -6,6 +6,7 @@
 // sent raw.
 #pragma once
 
+#include "app/render/TestFindings.h"
 #include "report/ReportEntry.h"
 #include "report/TestResults.h"
 
@@ -26,8 +27,9 @@ void printTitle(std::ostream& out, std::string_view title, const PrintStyle& sty
 // `helpPages`: the installed help pages' folder. A "More Info" link of the report (".\\hub.html",
 // a page beside the report file) is shown as the path of the installed page there, which a
 // terminal user can open; a page that is not there, or no folder, leaves the link as it is.
+// `notes` (Linux advice, beside the report's entries) each come right after the entry they follow.
 void printFindings(std::ostream& out, std::span<const report::ReportEntry> entries, const PrintStyle& style,
-                   std::string_view helpPages = {});
+                   std::string_view helpPages = {}, std::span<const AdviceNote> notes = {});
 // The values of a test's results that its entries do not show; nothing for a test without them.
 void printResults(std::ostream& out, const report::TestResults& results, const PrintStyle& style);
 

@@ -1,5 +1,6 @@
 #include "app/render/JsonFindings.h"
 
+#include "app/render/GeneralAdvice.h"
 #include "app/render/JsonWriter.h"
 #include "app/render/TestFindings.h"
 #include "platform/UtcTime.h"
@@ -50,7 +51,16 @@ json entriesOf(std::span<const ReportEntry> entries)
                         {"text_number", entry.textNumber},
                         {"text", entry.text},
                         {"link", entry.link},
-                        {"line_break", entry.lineBreak}});
+                        {"line_break", entry.lineBreak},
+                        {"advice", entry.kind == ReportEntryKind::Warning && isGeneralAdvice(entry.textNumber)}});
+    return list;
+}
+
+json notesOf(std::span<const AdviceNote> notes)
+{
+    json list = json::array();
+    for (const AdviceNote& note : notes)
+        list.push_back({{"text_number", note.textNumber}, {"text", note.text}, {"after_entry", note.afterEntry}});
     return list;
 }
 
@@ -143,6 +153,7 @@ std::string findingsJson(const RunDescription& run, std::span<const TestFindings
             json entry = named;
             entry["stopped_run"] = outcome.stoppedRun;
             entry["entries"] = entriesOf(test.entries);
+            entry["notes"] = notesOf(test.notes);
             entry["results"] = test.results != nullptr ? std::visit(ResultsJson{}, *test.results) : json(nullptr);
             ran.push_back(std::move(entry));
             stopped = stopped || outcome.stoppedRun;
@@ -172,7 +183,7 @@ std::string findingsJson(const RunDescription& run, std::span<const TestFindings
         {"settings_store", run.settingsStore},
         {"report_file", {{"path", run.reportPath}, {"written", run.reportWritten}}},
         {"stopped", stopped},
-        {"counts", {{"errors", counts.errors}, {"warnings", counts.warnings}}},
+        {"counts", {{"errors", counts.errors}, {"warnings", counts.warnings}, {"advice", counts.advice}}},
         {"tests", std::move(ran)},
         {"applications", applicationsOf(tests)},
         {"not_run", std::move(notRun)},

@@ -1,5 +1,7 @@
 #include "app/render/TestFindings.h"
 
+#include "app/render/GeneralAdvice.h"
+
 namespace app {
 
 FindingCounts countFindings(std::span<const TestFindings> tests)
@@ -7,8 +9,10 @@ FindingCounts countFindings(std::span<const TestFindings> tests)
     FindingCounts counts;
     for (const TestFindings& test : tests)
         for (const report::ReportEntry& entry : test.entries) {
-            counts.errors += entry.kind == report::ReportEntryKind::Error;
-            counts.warnings += entry.kind == report::ReportEntryKind::Warning;
+            if (entry.kind == report::ReportEntryKind::Error)
+                ++counts.errors;
+            else if (entry.kind == report::ReportEntryKind::Warning)
+                ++(isGeneralAdvice(entry.textNumber) ? counts.advice : counts.warnings);
         }
     return counts;
 }

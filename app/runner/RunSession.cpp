@@ -1,5 +1,6 @@
 #include "app/runner/RunSession.h"
 
+#include "app/runner/LinuxNotes.h"
 #include "platform/CancelSignal.h"
 #include "report/CheckBox.h"
 #include "report/zavTest.h"
@@ -94,10 +95,15 @@ RunFindings RunSession::finish()
     if (worker_.joinable())
         worker_.join();
     const std::vector<TestOutcome> outcomes = testOutcomes(tests_, findings_.run);
+    // Only a store kept as a file (Linux) has one: the registry of Windows is where the texts say.
+    const std::optional<platform::SettingsFile> settingsFile = registry_.settingsFile();
     findings_.tests.clear();
-    for (std::size_t index = 0; index < tests_.size(); ++index)
-        findings_.tests.push_back(TestFindings{kinds_[index].key, kinds_[index].name, outcomes[index],
-                                               tests_[index]->entries(), &tests_[index]->results()});
+    for (std::size_t index = 0; index < tests_.size(); ++index) {
+        const std::span<const report::ReportEntry> entries = tests_[index]->entries();
+        findings_.tests.push_back(
+            TestFindings{kinds_[index].key, kinds_[index].name, outcomes[index], entries, &tests_[index]->results(),
+                         settingsFile ? linuxNotes(entries, *settingsFile) : std::vector<AdviceNote>{}});
+    }
     services_.cancel.reset();
     return findings_;
 }

@@ -27,6 +27,8 @@ public:
     std::optional<platform::StoreFault> storeFault() override;
     bool viewsDiffer() const override { return store_.viewsDiffer(); }
     std::string location(std::string_view subKey) const override { return store_.location(subKey); }
+    // Looked at afresh each time: it is asked once a run, after the run.
+    std::optional<platform::SettingsFile> settingsFile() override { return store_.settingsFile(); }
     // The next open of each key reads the store again.
     void forget();
 

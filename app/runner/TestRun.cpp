@@ -65,7 +65,7 @@ RunResult runTests(std::span<const std::unique_ptr<zavTest>> tests, const platfo
     // Tests that were not selected, or came after the one that stopped the run, have no entries.
     std::vector<TestFindings> findings;
     for (const auto& test : tests)
-        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results()});
+        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results(), {}});
     // The bytes are kept for the front end that shows them.
     std::string bytes = reportFileText(loadText(kTitleText), findings);
     file.write(bytes);

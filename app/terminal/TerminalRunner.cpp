@@ -3,8 +3,8 @@
 #include "app/render/FindingsPrinter.h"
 #include "app/render/JsonFindings.h"
 #include "app/runner/RunSession.h"
+#include "app/runner/RunSummary.h"
 #include "app/terminal/CommandLine.h"
-#include "app/terminal/RunSummary.h"
 #include "app/terminal/TerminalProgress.h"
 #include "common/ControlCharacters.h"
 #include "common/Utf8Path.h"
@@ -57,19 +57,27 @@ std::string reportPathOf(const CommandLine& commandLine)
     return commandLine.reportPath.value_or(std::string(report::kReportFileName));
 }
 
-// -q: each test's errors under its heading, nothing else of the findings.
-bool printErrors(std::ostream& out, std::span<const ReportEntry> entries, const PrintStyle& style)
+// -q: each test's errors under its heading, with the notes that follow them, nothing else of the
+// findings.
+bool printErrors(std::ostream& out, const TestFindings& test, const PrintStyle& style)
 {
+    const std::span<const ReportEntry> entries = test.entries;
     std::vector<ReportEntry> shown;
-    for (const ReportEntry& entry : entries) {
-        if (entry.kind == ReportEntryKind::Error)
-            shown.push_back(entry);
+    std::vector<AdviceNote> notes;
+    const bool heading = !entries.empty() && entries.front().kind == ReportEntryKind::Heading;
+    if (heading)
+        shown.push_back(entries.front());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].kind != ReportEntryKind::Error)
+            continue;
+        shown.push_back(entries[index]);
+        for (const AdviceNote& note : test.notes)
+            if (note.afterEntry == index)
+                notes.push_back(AdviceNote{note.textNumber, note.text, shown.size() - 1});
     }
-    if (shown.empty())
+    if (shown.size() == (heading ? 1u : 0u))
         return false;
-    if (entries.front().kind == ReportEntryKind::Heading)
-        shown.insert(shown.begin(), entries.front());
-    printFindings(out, shown, style);
+    printFindings(out, shown, style, {}, notes);
     return true;
 }
 
@@ -100,10 +108,9 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
     }
     if (findings.reportError) {
         // The dialog's words name zavtest.html; a path of the user's own is named as given.
-        const std::string shown =
-            commandLine.reportPath
-                ? "Unable to create report file " + common::escapeControlCharacters(*commandLine.reportPath)
-                : findings.reportError->text;
+        const std::string shown = commandLine.reportPath ? "Unable to create report file " +
+                                                               common::escapeControlCharacters(*commandLine.reportPath)
+                                                         : findings.reportError->text;
         output.err << "sondrik: " << findings.reportError->caption << ": " << shown << ": "
                    << findings.reportError->reason << '\n';
     }
@@ -114,9 +121,6 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
         return kExitCancelled;
     }
 
-    std::vector<TestOutcome> outcomes;
-    for (const TestFindings& test : findings.tests)
-        outcomes.push_back(test.outcome);
     if (commandLine.json) {
         const RunDescription run{identity.version,
                                  platform::hostName(),
@@ -130,17 +134,16 @@ int runInTerminal(const CommandLine& commandLine, const platform::Services& syst
         bool printed = !commandLine.quiet;
         if (commandLine.quiet) {
             for (const TestFindings& test : findings.tests)
-                printed = printErrors(output.out, test.entries, style) || printed;
+                printed = printErrors(output.out, test, style) || printed;
         } else {
             printTitle(output.out, loadText(155), style);
             for (const TestFindings& test : findings.tests) {
-                printFindings(output.out, test.entries, style, identity.helpPages);
+                printFindings(output.out, test.entries, style, identity.helpPages, test.notes);
                 if (test.outcome.state == TestOutcome::State::Ran)
                     printResults(output.out, *test.results, style);
             }
         }
-        output.out << (printed ? "\n" : "")
-                   << summaryLine(kinds, outcomes, countFindings(findings.tests), output.colour) << '\n';
+        output.out << (printed ? "\n" : "") << summaryLine(kinds, findings.tests, output.colour) << '\n';
     }
 
     if (result.outcome == RunOutcome::ReportNotCreated)

@@ -75,13 +75,30 @@ HeldRegistryKey::Values heldValues(const RegFile::Values& values)
 
 } // namespace
 
-std::string FileRegistry::pathFromEnvironment()
+namespace {
+
+const char* environmentPath()
 {
     const char* path = std::getenv("ZAV_REGISTRY");
-    return path != nullptr && *path != '\0' ? path : kDefaultStorePath;
+    return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
-FileRegistry::FileRegistry(std::string storePath) : storePath_(std::move(storePath))
+} // namespace
+
+std::string FileRegistry::pathFromEnvironment()
+{
+    const char* path = environmentPath();
+    return path != nullptr ? path : kDefaultStorePath;
+}
+
+FileRegistry FileRegistry::fromEnvironment()
+{
+    const char* path = environmentPath();
+    return path != nullptr ? FileRegistry(path, true) : FileRegistry(kDefaultStorePath, false);
+}
+
+FileRegistry::FileRegistry(std::string storePath, bool namedByEnvironment)
+    : storePath_(std::move(storePath)), namedByEnvironment_(namedByEnvironment)
 {}
 
 OpenedKey FileRegistry::openKey(std::string_view subKey, std::uint32_t)
@@ -95,6 +112,15 @@ OpenedKey FileRegistry::openKey(std::string_view subKey, std::uint32_t)
     if (values == nullptr)
         return {nullptr, kErrorFileNotFound};
     return {std::make_unique<HeldRegistryKey>(heldValues(*values)), kErrorSuccess};
+}
+
+std::optional<SettingsFile> FileRegistry::settingsFile()
+{
+    // Present is whatever is at the name, readable or not: a store that cannot be read has a fault
+    // of its own (storeFault), which says why.
+    struct stat info {};
+    const bool present = ::stat(storePath_.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return SettingsFile{storePath_, namedByEnvironment_, present};
 }
 
 std::optional<StoreFault> FileRegistry::storeFault()

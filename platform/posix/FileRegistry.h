@@ -13,8 +13,11 @@ class FileRegistry final : public Registry {
 public:
     // Where the store is: the file that ZAV_REGISTRY names, else /etc/zav/registry.reg.
     static std::string pathFromEnvironment();
+    // The store that pathFromEnvironment names, remembering whether ZAV_REGISTRY chose it.
+    static FileRegistry fromEnvironment();
 
-    explicit FileRegistry(std::string storePath);
+    // `namedByEnvironment`: ZAV_REGISTRY chose the path, which the advice on a missing file says.
+    explicit FileRegistry(std::string storePath, bool namedByEnvironment = false);
     const std::string& storePath() const { return storePath_; }
 
     // kErrorAccessDenied when the store may not be read, kErrorRegistryIoFailed when it is no
@@ -24,9 +27,11 @@ public:
     std::optional<StoreFault> storeFault() override;
     // Every key lives in the one file.
     std::string location(std::string_view) const override { return storePath_; }
+    std::optional<SettingsFile> settingsFile() override;
 
 private:
     std::string storePath_;
+    bool namedByEnvironment_ = false;
 };
 
 } // namespace platform

@@ -3,8 +3,8 @@
 namespace platform {
 
 PosixServices::PosixServices()
-    : registry_(FileRegistry::pathFromEnvironment()), services_{cancel_,  launcher_,      registry_,
-                                                                sockets_, hostAddresses_, systemLog_}
+    : registry_(FileRegistry::fromEnvironment()), services_{cancel_,  launcher_,      registry_,
+                                                            sockets_, hostAddresses_, systemLog_}
 {}
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The report window: its layout and place, how it closes, what its web view shows and follows, and
 // the keys of a viewer.
 #include "app/desktop/CBrowser.h"
+#include "app/desktop/CReportControls.h"
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikDlg.h"
 #include "platform/Services.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -161,7 +163,7 @@ private slots:
         QString title;
         QSize size, minimum, maximum;
         Qt::WindowFlags flags;
-        QRect close, browser;
+        QRect close, browser, summary;
         QString closeText;
         bool closeTabStop = false, browserTabStop = false;
         std::vector<int> tabs;
@@ -184,6 +186,7 @@ private slots:
                     browser = view->geometry();
                     browserTabStop = view->focusPolicy() & Qt::TabFocus;
                 }
+                summary = report.controls().summary().geometry();
                 tabs = tabOrder(report, 1);
             },
             loaded);
@@ -201,7 +204,10 @@ private slots:
         QCOMPARE(owner, &*dialog_);
         QCOMPARE(close, fromDialogUnits(383, 297, 50, 14));
         QCOMPARE(closeText, QStringLiteral("Close"));
-        QCOMPARE(browser, fromDialogUnits(7, 7, 426, 282));
+        // The run's summary takes the top of the view's place, with the layout's gap (14 px) under it.
+        const QRect designed = fromDialogUnits(7, 7, 426, 282);
+        QCOMPARE(summary.topLeft(), designed.topLeft());
+        QCOMPARE(browser, QRect(QPoint(designed.left(), summary.bottom() + 1 + 14), designed.bottomRight()));
         QVERIFY(closeTabStop);
         QVERIFY(browserTabStop);
         QCOMPARE(tabs, (std::vector<int>{kClose, kBrowser})); // the focus starts on the first tab stop
@@ -212,7 +218,7 @@ private slots:
     {
         QVERIFY(showDialog({false, false, false, false}));
         const QSize grown(200, 120);
-        QRect close, browser;
+        QRect close, browser, summary;
         bool loaded = false;
         const QString problem = runAndInspect(
             [&](CReportDialog& report) {
@@ -220,12 +226,14 @@ private slots:
                 QApplication::processEvents();
                 close = control(report, kClose)->geometry();
                 browser = control(report, kBrowser)->geometry();
+                summary = report.controls().summary().geometry();
             },
             loaded);
         QCOMPARE(problem, QString());
         QCOMPARE(close, fromDialogUnits(383, 297, 50, 14).translated(grown.width(), grown.height()));
         const QRect designed = fromDialogUnits(7, 7, 426, 282);
-        QCOMPARE(browser, QRect(designed.topLeft(), designed.size() + grown));
+        QCOMPARE(browser, QRect(QPoint(designed.left(), summary.bottom() + 1 + 14),
+                                designed.bottomRight() + QPoint(grown.width(), grown.height())));
     }
 
     void windowOpensAtTheTopLeftOfTheDialogsClientArea_data()
@@ -479,6 +487,57 @@ private slots:
         QVERIFY2(returned, "Back did not return to the report");
         QCOMPARE(restored, scrolled);
         QVERIFY2(again, "Forward did not return to the help page");
+    }
+
+    // Above the report: the run's summary, with general advice counted as notes, and the Linux
+    // line under the installer for Windows; Back and Forward buttons that follow the view's
+    // history; a title that names the help page shown and goes back to the report's caption.
+    void summaryAndButtonsAboveTheReport()
+    {
+        script().warnings["settings"] = {161, 156}; // static addresses (general advice), senders ignored
+        script().links["hub"] = {{147, ".\\hub.html"}, {164, "https://zav.example.org/downloads/zav-hub-setup.exe"}};
+        QVERIFY(showDialog({true, true, false, false}));
+        bool loaded = false, clicked = false;
+        QString summary;
+        QStringList seen;
+        const auto state = [](CReportDialog& report) {
+            return report.windowTitle() + QLatin1String(report.controls().back().isEnabled() ? ", back" : "") +
+                   QLatin1String(report.controls().forward().isEnabled() ? ", forward" : "");
+        };
+        const QString problem = runAndInspect(
+            [&](CReportDialog& report) {
+                QWebEnginePage& view = *report.browser().page();
+                summary = report.controls().summary().isVisible() ? report.controls().summary().text() : QString();
+                seen << state(report);
+                clicked = clickLinkTo(report.browser(), QStringLiteral(".\\hub.html"));
+                waitForDocument(view, helpPageUrl("hub.html"));
+                waitUntil([&] { return report.windowTitle().endsWith(QLatin1String("Hub")); }, 5000);
+                seen << state(report);
+                QTest::mouseClick(&report.controls().back(), Qt::LeftButton);
+                waitForDocument(view, pageUrl("zavtest.html"));
+                waitUntil([&] { return report.controls().forward().isEnabled(); }, 5000);
+                seen << state(report);
+                QTest::mouseClick(&report.controls().forward(), Qt::LeftButton);
+                waitForDocument(view, helpPageUrl("hub.html"));
+                waitUntil([&] { return report.windowTitle().endsWith(QLatin1String("Hub")); }, 5000);
+                seen << state(report);
+            },
+            loaded);
+        QCOMPARE(problem, QString());
+        QVERIFY(loaded);
+        QVERIFY(clicked);
+        QCOMPARE(summary,
+                 QStringLiteral("no errors, 1 warning, 1 note; Firewall and Scan for Zav Applications not run: "
+                                "not selected\n"
+                                "On Linux install the hub from your Zav software's Linux package (the download "
+                                "above is for Windows), then start it as a service: sudo systemctl enable --now "
+                                "zav-hub.service (see More Info)."));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Zav Diagnostics Report"),
+                                    QStringLiteral("Zav Diagnostics Report - Hub, back"),
+                                    QStringLiteral("Zav Diagnostics Report, forward"),
+                                    QStringLiteral("Zav Diagnostics Report - Hub, back")}));
+        // The summary is the window's: the report file holds the report alone.
+        QVERIFY(readFile(reportDir_ / "zavtest.html").find("On Linux") == std::string::npos);
     }
 
     // Keys that the page does not use reach the window: Enter there closes nothing, Esc closes it.

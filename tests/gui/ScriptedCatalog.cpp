@@ -38,6 +38,8 @@ public:
         addEntry(ReportEntryKind::Info, kTestPassed, false);
         for (const auto& [textNumber, target] : script().links[key_])
             addLink(textNumber, target, true);
+        for (const int textNumber : script().warnings[key_])
+            addEntry(ReportEntryKind::Warning, textNumber, false);
         return script().stoppers.count(key_) != 0;
     }
 

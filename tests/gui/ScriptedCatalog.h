@@ -16,6 +16,7 @@ namespace gui_testing {
 struct Script {
     std::set<std::string> stoppers;                                        // keys whose test stops the run
     std::map<std::string, std::vector<std::pair<int, std::string>>> links; // key: (text number, target)
+    std::map<std::string, std::vector<int>> warnings;                      // key: text numbers, after the links
     // Keys whose test opens a transport, as the network tests do, and waits this long on it for one
     // reply (with the run's cancel signal as the wake descriptor).
     std::map<std::string, int> replyWaits;
@@ -33,7 +34,8 @@ const std::vector<std::string>& allKeys();
 // A catalog holding the scripted tests of these keys, in the order given.
 std::vector<app::TestKind> scriptedCatalog(const std::vector<std::string>& keys = allKeys());
 
-// What a scripted test of that key writes into the report when it runs (links not counted).
+// What a scripted test of that key writes into the report when it runs (links and warnings not
+// counted).
 std::string reportBlock(const std::string& key);
 // The whole report file of a run in which the tests of `keys` ran, in that order.
 std::string reportFile(const std::vector<std::string>& keys);

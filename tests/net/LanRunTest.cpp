@@ -148,6 +148,24 @@ TEST_F(SondrikOnLan, FindsTheHubGetsItsEchoAndListsEveryApplicationWithItsOwnAdd
     const std::string report = readFile(dir / "zavtest.html");
     EXPECT_FALSE(contains(report, "class=\"ReportError\"")) << report;
 
+    // A healthy network: the advice that every such run shows (static addresses, ListenTo ANY, the
+    // hub port's holder, applications that may not answer) is counted as notes, not as warnings.
+    EXPECT_TRUE(contains(result.out, "\nno errors, no warnings, 4 notes\n")) << result.out;
+    // The Linux side of the advice that names places of Windows, right under it, and never in the
+    // report file.
+    const std::string store = (dir / "registry.reg").string();
+    for (const std::string& lines : {
+             "    The network settings can be changed using Merrow Manager.  Select 'Tools' then 'Network Settings' "
+             "from the menu bar.\n    On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY "
+             "names: " +
+                 store + "\n",
+             std::string(
+                 "    The version of Winsock installed on this PC is compatible with Zav.\n    On Linux there is "
+                 "no Winsock: Zav applications use the system's own sockets.\n"),
+         })
+        EXPECT_TRUE(contains(result.out, lines)) << lines << "\nin:\n" << result.out;
+    EXPECT_FALSE(contains(report, "On Linux")) << report;
+
     for (const std::string& finding : {
              // This PC's one address, found by the settings test.
              info("    " + SimulatedLan::address(1)),
@@ -211,7 +229,20 @@ TEST_F(SondrikOnLan, JsonListsEveryApplicationAsARecord)
     EXPECT_EQ(ran, (std::vector<std::string>{"settings", "hub", "firewall", "apps"}));
     EXPECT_EQ(document["not_run"], nlohmann::json::array());
     EXPECT_EQ(document["stopped"], false);
-    EXPECT_EQ(document["counts"]["errors"], 0);
+    EXPECT_EQ(document["counts"], (nlohmann::json{{"errors", 0}, {"warnings", 0}, {"advice", 4}}));
+    // The notes of Linux, each after the entry that calls for it: the settings file after "changed
+    // using Merrow Manager" (entry 1), the sockets after "Winsock ... is compatible" (entry 3).
+    const nlohmann::json settingsNotes = nlohmann::json::array(
+        {{{"text_number", 199},
+          {"text", "On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY names: " +
+                       (dir / "registry.reg").string()},
+          {"after_entry", 1}},
+         {{"text_number", 202},
+          {"text", "On Linux there is no Winsock: Zav applications use the system's own sockets."},
+          {"after_entry", 3}}});
+    EXPECT_EQ(document["tests"][0]["notes"], settingsNotes);
+    for (int test : {1, 2, 3})
+        EXPECT_EQ(document["tests"][test]["notes"], nlohmann::json::array()) << document["tests"][test];
 
     // In the order of the answers' arrival, which the LAN does not fix.
     std::vector<nlohmann::json> records(document["applications"].begin(), document["applications"].end());

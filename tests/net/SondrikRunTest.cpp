@@ -87,8 +87,9 @@ TEST_F(WholeReport, ASettingsErrorStopsTheRun)
     expectReport("settings-error.html");
 }
 
-// The terminal's own output of a run without a hub. With this store the settings test warns twice
-// (static addresses, other senders ignored); the hub test finds no hub, which stops the run.
+// The terminal's own output of a run without a hub. With this store the settings test warns once
+// (other senders ignored) and gives the general advice on static addresses, a note; the hub test
+// finds no hub, which stops the run.
 class SondrikRun : public ZavNetwork {
 protected:
     void SetUp() override
@@ -111,13 +112,19 @@ bool contains(const std::string& text, const std::string& part)
 }
 
 const std::string kNoHubSummary =
-    "1 error, 2 warnings; Firewall and Scan for Zav Applications not run: stopped by Hub\n";
+    "1 error, 1 warning, 1 note; Firewall and Scan for Zav Applications not run: stopped by Hub\n";
 
 TEST_F(SondrikRun, WithoutAHubTheSummaryNamesTheTestsThatDidNotRun)
 {
     const auto result = runSondrik({"--run"});
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
     EXPECT_TRUE(contains(result.out, "\n\n" + kNoHubSummary + "\nReport written to ")) << result.out;
+    // Under the installer for Windows, how a Linux user gets a hub going.
+    EXPECT_TRUE(contains(result.out, "    Download: https://zav.example.org/downloads/zav-hub-setup.exe\n    On Linux "
+                                     "install the hub from your Zav software's Linux package (the download above is "
+                                     "for Windows), then start it as a service: sudo systemctl enable --now "
+                                     "zav-hub.service (see More Info).\n"))
+        << result.out;
 
     const auto quiet = runSondrik({"--run", "-q"});
     EXPECT_EQ(quiet.exitStatus, 1) << quiet.err;
@@ -136,7 +143,7 @@ TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
     const auto document = testing_support::parsedJson(result.out);
     ASSERT_TRUE(document.is_object()) << result.out;
     EXPECT_EQ(document["stopped"], true);
-    EXPECT_EQ(document["counts"], (nlohmann::json{{"errors", 1}, {"warnings", 2}}));
+    EXPECT_EQ(document["counts"], (nlohmann::json{{"errors", 1}, {"warnings", 1}, {"advice", 1}}));
     EXPECT_EQ(document["settings_store"], store.string());
     EXPECT_EQ(document["report_file"]["written"], true);
     EXPECT_TRUE(std::filesystem::exists(dir / "zavtest.html"));
@@ -149,7 +156,8 @@ TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
                                                           {"text_number", 131},
                                                           {"text", "Network Settings"},
                                                           {"link", ""},
-                                                          {"line_break", false}}));
+                                                          {"line_break", false},
+                                                          {"advice", false}}));
     // The hub test's entries, in order: Heading 162, Link 147, Error 163, Link 164 to the installer.
     const auto& hubTest = document["tests"][1];
     EXPECT_EQ(hubTest["key"], "hub");
@@ -160,6 +168,8 @@ TEST_F(SondrikRun, WithoutAHubTheJsonFitsTheSchemaAndSaysWhichTestStoppedTheRun)
     EXPECT_EQ(hubEntries, (std::vector<std::pair<std::string, int>>{
                               {"heading", 162}, {"link", 147}, {"error", 163}, {"link", 164}}));
     EXPECT_EQ(hubTest["entries"][3]["link"], settings::hubInstallerAddress);
+    EXPECT_EQ(hubTest["notes"], nlohmann::json::parse(R"([{"text_number": 203, "after_entry": 3,
+        "text": "On Linux install the hub from your Zav software's Linux package (the download above is for Windows), then start it as a service: sudo systemctl enable --now zav-hub.service (see More Info)."}])"));
 
     EXPECT_EQ(document["not_run"], (nlohmann::json::parse(R"([
         {"key": "firewall", "name": "Firewall", "reason": "stopped", "stopped_by": "hub"},

@@ -47,6 +47,29 @@ TEST(FindingsPrinter, EveryKindShowsWithoutColour)
                                 "    Error: Broken\n");
 }
 
+// Linux's lines each come right under the entry they follow, wrapped like the findings and with
+// their control characters escaped (a path may hold any byte).
+TEST(FindingsPrinter, NotesFollowTheirEntries)
+{
+    const std::vector<app::AdviceNote> notes{{198, "Settings in /tmp/a\x1b[2Jb.reg", 0},
+                                             {204, "Look at the firewall", 5}};
+    std::ostringstream out;
+    printFindings(out, kSample, PrintStyle{false, 30}, {}, notes);
+    EXPECT_EQ(out.str(), "\n"
+                         "Firewall\n"
+                         "========\n"
+                         "    Settings in\n"
+                         "    /tmp/a\\x1b[2Jb.reg\n"
+                         "    More Info: .\\firewall.html\n"
+                         "\n"
+                         "  Winsock\n"
+                         "    Test Passed\n"
+                         "    Warning: Careful\n"
+                         "\n"
+                         "    Error: Broken\n"
+                         "    Look at the firewall\n");
+}
+
 // A terminal user cannot follow the report's ".\\hub.html": the installed page is named instead,
 // where there is one. Web addresses, and names that are not a page of that folder, stay as given.
 TEST(FindingsPrinter, MoreInfoNamesTheInstalledHelpPage)

@@ -1,5 +1,5 @@
 // The summary line under the findings, and the colour choice of the terminal program.
-#include "app/terminal/RunSummary.h"
+#include "app/runner/RunSummary.h"
 #include "app/runner/TestCatalog.h"
 #include "app/runner/TestRun.h"
 #include "app/terminal/ColourChoice.h"
@@ -28,11 +28,13 @@ using report::zavTest;
 
 namespace {
 
-// A test that, when selected, finds `errors` errors and `warnings` warnings, and may stop the run.
+// A test that, when selected, finds `errors` errors, `warnings` warnings and `advice` warnings of
+// general advice (text 161, on static addresses, which every healthy run that reads settings
+// shows), and may stop the run.
 class CountedTest : public zavTest {
 public:
-    CountedTest(const CheckBox& checkBox, int errors, int warnings, bool stops)
-        : zavTest(checkBox), errors_(errors), warnings_(warnings), stops_(stops)
+    CountedTest(const CheckBox& checkBox, int errors, int warnings, int advice, bool stops)
+        : zavTest(checkBox), errors_(errors), warnings_(warnings), advice_(advice), stops_(stops)
     {}
     bool run() override
     {
@@ -43,11 +45,13 @@ public:
             addEntry(ReportEntryKind::Error, 101, false);
         for (int i = 0; i < warnings_; ++i)
             addEntry(ReportEntryKind::Warning, 102, false);
+        for (int i = 0; i < advice_; ++i)
+            addEntry(ReportEntryKind::Warning, 161, false);
         return stops_;
     }
 
 private:
-    int errors_, warnings_;
+    int errors_, warnings_, advice_;
     bool stops_;
 };
 
@@ -56,6 +60,7 @@ struct TestScript {
     int errors = 0;
     int warnings = 0;
     bool stops = false;
+    int advice = 0;
 };
 
 struct SummaryCase {
@@ -80,8 +85,8 @@ TEST_P(SummaryLine, CountsTheFindingsAndNamesWhatDidNotRun)
                               FixedCheckBox(c.tests[2].selected), FixedCheckBox(c.tests[3].selected)};
     std::vector<std::unique_ptr<zavTest>> tests;
     for (std::size_t i = 0; i < 4; ++i)
-        tests.push_back(
-            std::make_unique<CountedTest>(boxes[i], c.tests[i].errors, c.tests[i].warnings, c.tests[i].stops));
+        tests.push_back(std::make_unique<CountedTest>(boxes[i], c.tests[i].errors, c.tests[i].warnings,
+                                                      c.tests[i].advice, c.tests[i].stops));
     platform::CancelSignal cancel;
     const RunResult result = runTests(tests, cancel, {}, (dir / "zavtest.html").string());
 
@@ -109,6 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "not selected"},
         SummaryCase{
             "the last test stops: nothing after it", {{{}, {}, {}, {true, 1, 0, true}}}, false, "1 error, no warnings"},
+        SummaryCase{"general advice counted apart, as notes",
+                    {{{true, 0, 0, false, 2}, {true, 0, 1, false, 1}, {}, {}}},
+                    false,
+                    "no errors, 1 warning, 3 notes"},
+        SummaryCase{"one note, and advice only",
+                    {{{true, 0, 0, false, 1}, {}, {}, {}}},
+                    false,
+                    "no errors, no warnings, 1 note"},
+        SummaryCase{"notes beside what did not run",
+                    {{{true, 0, 0, false, 1}, {true, 1, 0, true, 1}, {}, {}}},
+                    false,
+                    "1 error, no warnings, 2 notes; Firewall and Scan for Zav Applications not run: stopped by Hub"},
         SummaryCase{"colour marks the counts that are not zero",
                     {{{true, 2, 0, false}, {}, {}, {}}},
                     true,

@@ -5,6 +5,7 @@
 #include "FindingsJson.h"
 #include "Program.h"
 #include "TempDir.h"
+#include "ZavStore.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,91 @@ TEST(TerminalProgram, WithoutTheDesktopProgramSaysSo)
                               "; it comes in the package sondrik-desktop); 'sondrik --run' runs the tests in the "
                               "terminal\n");
     EXPECT_EQ(result.out, "");
+}
+
+// On Linux the settings test's advice names Merrow Manager's menu and Winsock; each is followed by
+// where the same thing is here: the settings file, named with its path and with whether
+// ZAV_REGISTRY chose it, and said when it is missing (a mistyped ZAV_REGISTRY is not silent). The
+// settings test alone: it sends nothing.
+const std::string kMerrowLine = "    The network settings can be changed using Merrow Manager.  Select 'Tools' then "
+                                "'Network Settings' from the menu bar.\n";
+const std::string kWinsockLines =
+    "    The version of Winsock installed on this PC is compatible with Zav.\n    On Linux "
+    "there is no Winsock: Zav applications use the system's own sockets.\n";
+
+TEST(TerminalProgram, SettingsAdviceIsFollowedByWhereTheSettingsFileIs)
+{
+    TempDir dir;
+    testing_support::writeZavStore(dir / "registry.reg", {"\"BroadcastAddress\"=\"255.255.255.255\""});
+    const std::string missing = (dir / "registri.reg").string();
+    const std::string present = (dir / "registry.reg").string();
+    const bool systemStore = std::filesystem::exists("/etc/zav/registry.reg");
+    struct Case {
+        std::string zavRegistry; // empty: not set, the system's store
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{missing, "    On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY names, and "
+                           "there is none, so every value counts as missing.  Check the name: the file was looked "
+                           "for at " +
+                               missing + "\n"},
+             Case{present, "    On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY names: " +
+                               present + "\n"},
+             Case{"", systemStore
+                          ? "    On Linux the Zav settings are kept in the settings file /etc/zav/registry.reg\n"
+                          : "    On Linux the Zav settings are kept in a settings file, and there is none, so "
+                            "every value counts as missing.  Create it as root (see More Info) at "
+                            "/etc/zav/registry.reg\n"},
+         }) {
+        const auto result = runProgram(kProgram, {"--run", "--tests", "settings"},
+                                       ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + c.zavRegistry}});
+        EXPECT_NE(result.out.find(kMerrowLine + c.line), std::string::npos) << c.line << "in:\n" << result.out;
+        EXPECT_NE(result.out.find(kWinsockLines), std::string::npos) << result.out;
+        // Once per test, however often its findings name the registry.
+        EXPECT_EQ(result.out.find("On Linux the Zav settings"), result.out.rfind("On Linux the Zav settings"));
+        // The report file is the same on every system: none of this goes into it.
+        const std::string report = readFile(dir / "zavtest.html");
+        EXPECT_NE(report.find("Merrow Manager"), std::string::npos);
+        EXPECT_EQ(report.find("On Linux"), std::string::npos) << report;
+    }
+}
+
+// The same as notes of their own in the JSON, beside the entries, which stay as the report has them.
+TEST(TerminalProgram, JsonGivesTheLinuxAdviceAsNotesAfterTheirEntries)
+{
+    TempDir dir;
+    const std::string missing = (dir / "nonexistent.reg").string();
+    const auto result = runProgram(kProgram, {"--run", "--json", "--no-report", "--tests", "settings"},
+                                   ProgramOptions{dir.path(), {"ZAV_REGISTRY=" + missing}});
+    EXPECT_EQ(testing_support::schemaFaults(result.out), "") << result.out;
+    const auto document = testing_support::parsedJson(result.out);
+    ASSERT_TRUE(document.is_object()) << result.out;
+    const auto& test = document["tests"][0];
+    EXPECT_EQ(test["notes"], (nlohmann::json::array(
+                                 {{{"text_number", 201},
+                                   {"text", "On Linux the Zav settings are kept in the settings file that ZAV_REGISTRY "
+                                            "names, and there is none, so every value counts as missing.  Check the "
+                                            "name: the file was looked for at " +
+                                                missing},
+                                   {"after_entry", 1}},
+                                  {{"text_number", 202},
+                                   {"text", "On Linux there is no Winsock: Zav applications use the system's own "
+                                            "sockets."},
+                                   {"after_entry", 3}}})));
+    EXPECT_EQ(test["entries"][1]["text_number"], 157);
+    EXPECT_EQ(test["entries"][3]["text_number"], 154);
+    // Without a store every value is missing: no broadcast address (140) and no ListenTo address
+    // (146) are the defaults Zav applications act on, notes rather than warnings.
+    std::size_t advice = 0;
+    for (const auto& entry : test["entries"]) {
+        if (entry["text_number"] == 140 || entry["text_number"] == 146) {
+            EXPECT_EQ(entry["advice"], true) << entry;
+        }
+        advice += entry["advice"] == true;
+    }
+    EXPECT_GE(advice, 2u);
+    EXPECT_EQ(document["counts"]["advice"], advice);
+    EXPECT_EQ(document["counts"]["warnings"], 0);
 }
 
 } // namespace

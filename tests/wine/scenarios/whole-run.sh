@@ -3,7 +3,7 @@
 # tests/net/SondrikRunTest.cpp runs the Linux build: the same settings (imported into the 32-bit
 # view by wine-run.sh --reg32), a hub named zavhub that relays, and the same two applications. The
 # report must be the Linux build's report for this scenario, byte for byte (golden file), and the
-# program must name the Windows process that holds the hub port.
+# program must name the Windows process that holds the hub port, and add no line of Linux advice.
 #
 #   whole-run.sh SONDRIK_EXE ZAVHUB_EXE FAKE_APP GOLDEN      (run by wine-run.sh --script)
 #
@@ -70,4 +70,10 @@ if ! grep -q "is zavhub" out.txt; then
     cat out.txt >&2
     exit 1
 fi
-echo "same report as the Linux build; hub named zavhub"
+# The advice names Windows' places, which are right here: no Linux line follows it.
+if ! grep -q "Merrow Manager" out.txt || grep -q "On Linux" out.txt; then
+    echo "the Windows build's findings are not the report's own, or carry Linux advice:" >&2
+    cat out.txt >&2
+    exit 1
+fi
+echo "same report as the Linux build; hub named zavhub; no Linux advice"

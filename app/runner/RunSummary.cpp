@@ -1,4 +1,4 @@
-#include "app/terminal/RunSummary.h"
+#include "app/runner/RunSummary.h"
 
 #include "app/runner/TestCatalog.h"
 #include "app/runner/TestRun.h"
@@ -14,13 +14,14 @@ namespace {
 
 constexpr std::string_view kRed = "\033[1;31m";
 constexpr std::string_view kYellow = "\033[1;33m";
+constexpr std::string_view kPlain = {};
 constexpr std::string_view kReset = "\033[0m";
 
 std::string counted(std::size_t count, std::string_view noun, std::string_view colour, bool useColour)
 {
     std::string text = count == 0 ? "no " + std::string(noun) + "s"
                                   : std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-    if (useColour && count > 0)
+    if (useColour && count > 0 && !colour.empty())
         return std::string(colour) + text + std::string(kReset);
     return text;
 }
@@ -43,7 +44,7 @@ FindingCounts countFindings(std::span<const std::unique_ptr<zavTest>> tests)
 {
     std::vector<TestFindings> findings;
     for (const auto& test : tests)
-        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results()});
+        findings.push_back(TestFindings{{}, {}, {}, test->entries(), &test->results(), {}});
     return countFindings(findings);
 }
 
@@ -52,6 +53,8 @@ std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOut
 {
     std::string line =
         counted(counts.errors, "error", kRed, colour) + ", " + counted(counts.warnings, "warning", kYellow, colour);
+    if (counts.advice > 0)
+        line += ", " + counted(counts.advice, "note", kPlain, colour);
     std::vector<std::string_view> stopped;
     std::string_view stopper;
     std::vector<std::string_view> notSelected;
@@ -74,6 +77,14 @@ std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestOut
     if (!notSelected.empty())
         line += "; " + listed(notSelected) + " not run: not selected";
     return line;
+}
+
+std::string summaryLine(std::span<const TestKind> kinds, std::span<const TestFindings> tests, bool colour)
+{
+    std::vector<TestOutcome> outcomes;
+    for (const TestFindings& test : tests)
+        outcomes.push_back(test.outcome);
+    return summaryLine(kinds, outcomes, countFindings(tests), colour);
 }
 
 } // namespace app
