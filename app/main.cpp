@@ -5,10 +5,10 @@
 #include "app/terminal/ColourChoice.h"
 #include "app/terminal/CommandLine.h"
 #include "app/terminal/ConsoleOutput.h"
-#include "app/terminal/DesktopLauncher.h"
-#include "app/terminal/InterruptHandler.h"
 #include "app/terminal/TerminalRunner.h"
 #include "app/terminal/watch/WatchRunner.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/InterruptHandler.h"
 #include "platform/StartupError.h"
 #include "platform/SystemServices.h"
 #include "platform/WorkingFolder.h"
@@ -48,7 +48,7 @@ int run(int argc, char** argv)
         std::cerr << "sondrik: " << commandLine.error << "\nTry 'sondrik --help'.\n";
         return kExitUsage;
     case CommandLine::Mode::Desktop:
-        return startDesktopProgram(argv, std::cerr);
+        return platform::startDesktopProgram(argv, std::cerr).value_or(kExitUsage);
     case CommandLine::Mode::Run:
     case CommandLine::Mode::Watch:
         break;
@@ -62,7 +62,7 @@ int run(int argc, char** argv)
     // The event source, registered, as the dialog makes it when it opens: the messaging library
     // reports to the system log in this mode too.
     zav::createEventLog("sondrik", true, services);
-    const InterruptHandler interrupts(services.cancel);
+    const platform::InterruptHandler interrupts(services.cancel);
     if (commandLine.mode == CommandLine::Mode::Watch)
         return runWatch(commandLine, services, consoleOutput(commandLine.colour));
     const RunIdentity identity{SONDRIK_VERSION, platform::SystemServices::settingsStore(), settings::helpPagesPath()};

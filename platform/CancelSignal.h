@@ -32,6 +32,15 @@ public:
     bool waitFor(std::chrono::milliseconds duration) const noexcept;
 
 private:
+    // One wait of the system's for the signal, up to `left` (posix/, win32/); waitFor's deadline is
+    // kept once, in CancelSignal.cpp. A wait cut short by a signal is TimeUp: the deadline decides.
+    enum class Woke {
+        Raised,
+        TimeUp,
+        Failed
+    };
+    Woke waitOnce(std::chrono::milliseconds left) const noexcept;
+
     // A pipe here; an event object on Windows.
     struct State;
     std::unique_ptr<State> state_;

@@ -1,6 +1,6 @@
 // The console the live watch draws on: its size, its keyboard read key by key, its resizes, and one
 // handle that a wait can watch for all of them together with the cancel signal. A terminal's
-// ioctl, termios, SIGWINCH and epoll here; the Windows console there.
+// ioctl, termios, SIGWINCH and epoll here; the Windows console's input records there.
 #pragma once
 
 #include "platform/WaitHandle.h"
@@ -53,7 +53,8 @@ public:
     ConsoleResizes(const ConsoleResizes&) = delete;
     ConsoleResizes& operator=(const ConsoleResizes&) = delete;
 
-    // Ready after a resize until take() is called; none where resizes come another way.
+    // Ready after a resize until take() is called (on Windows, while any input waits: keys and
+    // resizes come in one stream there, and take() reads it all).
     WaitHandle waitHandle() const noexcept;
     // Whether the size changed since the last call.
     bool take() noexcept;
@@ -64,7 +65,8 @@ private:
 };
 
 // One handle that is ready while any of the handles added is: a wait on a socket can then watch
-// several. Where the system cannot join handles (Windows), only the first one added is watched.
+// several. Where the system cannot join handles (Windows), a thread of the set's own watches them
+// and raises one event until rearm(). Add every handle before asking for waitHandle().
 class WakeSet {
 public:
     WakeSet();
@@ -74,6 +76,9 @@ public:
 
     void add(WaitHandle handle) noexcept;
     WaitHandle waitHandle() const noexcept;
+    // After a wake, once the owners of the handles have read what made them ready: the set is
+    // ready again only when one of them is. Call it after each wake that is served.
+    void rearm() noexcept;
 
 private:
     struct State;

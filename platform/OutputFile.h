@@ -49,12 +49,34 @@ private:
     void flushBuffer();
     void discard();
 
+    // The system's part, one per system (posix/OutputFile.cpp, win32/OutputFile.cpp); the buffer,
+    // the order of the commit and the discard are written once (OutputFile.cpp).
+    // Checks the name and creates the temporary file beside it; why not, when it cannot.
+    SystemError createTemporary();
+    // Writes some of `bytes`, again when a signal cuts the call short; how many in `written`, never
+    // none without a reason.
+    SystemError writeSome(std::string_view bytes, std::size_t& written);
+    SystemError flushToDisk();
+    SystemError closeTemporary();
+    // Puts the temporary file in place of the name.
+    SystemError moveIntoPlace();
+    // After the move: the temporary name is gone; the name is made to last.
+    void settle();
+    // Closes the temporary file if open and removes it if it exists.
+    void removeTemporary();
+    // The error of a write or close when no file is open.
+    static SystemError notOpen();
+
     std::string path_;
     std::string temporaryPath_;
     std::string buffer_;
-    // The temporary file while it is open: a descriptor here, a HANDLE on Windows.
+    // The temporary file while it is open: a descriptor here, a HANDLE on Windows. Deleted by the
+    // system's part, where the type is whole.
     struct OpenFile;
-    std::unique_ptr<OpenFile> file_;
+    struct DeleteOpenFile {
+        void operator()(OpenFile* file) const noexcept;
+    };
+    std::unique_ptr<OpenFile, DeleteOpenFile> file_;
     SystemError openError_;
     SystemError error_;
     bool closed_ = false;

@@ -2,13 +2,13 @@
 
 #include "app/desktop/CBrowser.h"
 #include "app/desktop/CSondrikDlg.h"
+#include "platform/Privileges.h"
 
 #include <QFont>
 #include <QLoggingCategory>
+#include <QtGlobal>
 
-#include <cstdlib>
 #include <ostream>
-#include <unistd.h>
 
 namespace app {
 
@@ -20,8 +20,8 @@ constexpr const char* kSandboxVariable = "QTWEBENGINE_DISABLE_SANDBOX";
 
 void CSondrikApp::prepareProcess(std::ostream& err)
 {
-    if (::geteuid() == 0 && std::getenv(kSandboxVariable) == nullptr) {
-        ::setenv(kSandboxVariable, "1", 1);
+    if (platform::runsAsAdministrator() && !qEnvironmentVariableIsSet(kSandboxVariable)) {
+        qputenv(kSandboxVariable, "1");
         err << "sondrik: running as root, so the report view runs without its sandbox\n";
     }
     // The web view shares its graphics context with the windows that host it.

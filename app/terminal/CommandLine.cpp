@@ -2,6 +2,7 @@
 
 #include "common/ControlCharacters.h"
 #include "common/Text.h"
+#include "platform/CommandLineStyle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,14 +10,6 @@
 namespace app {
 
 namespace {
-
-#ifdef _WIN32
-// Windows programs take options with a slash too: "sondrik.exe /run" as "--run".
-constexpr bool kSlashOptions = true;
-#else
-// Here "/run" is a path, not an option.
-constexpr bool kSlashOptions = false;
-#endif
 
 std::string joined(std::span<const std::string_view> names, std::string_view separator)
 {
@@ -144,7 +137,7 @@ CommandLine parseCommandLine(std::span<const std::string> args, std::span<const 
             result.mode = CommandLine::Mode::Version;
             return result;
         }
-        if (arg == "--run" || (kSlashOptions && common::equalsIgnoringCase(arg, "/run"))) {
+        if (arg == "--run" || (platform::kSlashOptions && common::equalsIgnoringCase(arg, "/run"))) {
             run = true;
         } else if (arg == "--report") {
             if (i + 1 == args.size() || args[i + 1].empty())
@@ -260,7 +253,7 @@ std::string usageText(std::span<const std::string_view> knownTests)
             "  --report PATH  write the report to PATH instead of zavtest.html in the\n"
             "                 current directory\n"
             "  --no-report    write no report file\n";
-    if (kSlashOptions)
+    if (platform::kSlashOptions)
         text += "  /?, /run       the same as --help and --run\n";
     text += "\n"
             "  --watch        join the network through the hub and show its applications as\n"

@@ -57,23 +57,13 @@ void CancelSignal::reset() noexcept
     while (::read(state_->readEnd.get(), drain, sizeof drain) > 0) {}
 }
 
-bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
+CancelSignal::Woke CancelSignal::waitOnce(std::chrono::milliseconds left) const noexcept
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + duration;
-    for (;;) {
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return isRaised();
-        // Round up, so that a wait never ends a fraction of a millisecond early.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        pollfd entry{state_->readEnd.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR)
-            return isRaised();
-    }
+    pollfd entry{state_->readEnd.get(), POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0)
+        return Woke::Raised;
+    return ready < 0 && errno != EINTR ? Woke::Failed : Woke::TimeUp;
 }
 
 } // namespace platform

@@ -181,4 +181,8 @@ WaitHandle WakeSet::waitHandle() const noexcept
     return state_->poller ? WaitHandle(state_->poller.get()) : WaitHandle();
 }
 
+// epoll is level-triggered: the set is ready exactly while a descriptor in it is.
+void WakeSet::rearm() noexcept
+{}
+
 } // namespace platform

@@ -1,3 +1,7 @@
+// The system's part of the file written whole, on POSIX systems: the name checked with lstat, the
+// temporary file created hidden beside it with O_EXCL and O_NOFOLLOW and known to the signal
+// handlers' cleanup while it exists, written with write(2), flushed with fsync and put in place
+// with rename(2), which replaces the name itself, never what a link there points to.
 #include "platform/OutputFile.h"
 
 #include "platform/posix/Descriptor.h"
@@ -23,9 +27,6 @@ struct OutputFile::OpenFile {
 
 namespace {
 
-// Bytes that gather before they are written out: a report of a thousand applications is written in
-// a few calls, and memory stays bounded whatever the size.
-constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr int kNameAttempts = 100;
 
 // A new file: 0666 less the umask, but never writable by group or others, whatever the umask (some
@@ -93,17 +94,21 @@ int checkName(const std::string& path, struct stat& existing, bool& exists)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_unique<OpenFile>())
+void OutputFile::DeleteOpenFile::operator()(OpenFile* file) const noexcept
 {
+    delete file;
+}
+
+SystemError OutputFile::createTemporary()
+{
+    file_.reset(new OpenFile);
     struct stat existing {};
     bool exists = false;
-    if (const int refused = checkName(path, existing, exists); refused != 0) {
-        openError_ = error_ = SystemError(refused);
-        return;
-    }
+    if (const int refused = checkName(path_, existing, exists); refused != 0)
+        return SystemError(refused);
 
-    const std::string stem = folderOf(path) + "/." + fileNameOf(path) + ".";
-    file_->folder.reset(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string stem = folderOf(path_) + "/." + fileNameOf(path_) + ".";
+    file_->folder.reset(::open(folderOf(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     Descriptor& fd = file_->fd;
     for (int attempt = 0; attempt < kNameAttempts && !fd; ++attempt) {
         temporaryPath_ = stem + randomSuffix();
@@ -120,101 +125,73 @@ OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_u
                 break;
         }
     }
-    if (!fd) {
-        openError_ = error_ = SystemError::last();
-        temporaryPath_.clear();
-        return;
-    }
+    if (!fd)
+        return SystemError::last();
     // The permission bits of a file that was ours are the user's choice and are kept; anyone else's
     // file is replaced by one of ours with the bits a new one gets (see kNewFileMode). The owner is
     // never handed back: see the header.
     if (exists && existing.st_uid == ::geteuid())
         (void)::fchmod(fd.get(), existing.st_mode & 0777);
+    return {};
 }
 
 bool OutputFile::isOpen() const noexcept
 {
-    return file_->fd.valid();
+    return file_ && file_->fd.valid();
 }
 
-OutputFile::~OutputFile()
+SystemError OutputFile::notOpen()
 {
-    discard();
+    return SystemError(EBADF);
 }
 
-void OutputFile::fail(SystemError error)
+SystemError OutputFile::writeSome(std::string_view bytes, std::size_t& written)
 {
-    if (!error_)
-        error_ = error;
-}
-
-void OutputFile::write(std::string_view bytes)
-{
-    if (!isOpen() || closed_) {
-        fail(EBADF);
-        return;
-    }
-    if (error_)
-        return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kWriteChunk)
-        flushBuffer();
-}
-
-void OutputFile::flushBuffer()
-{
-    std::string_view rest(buffer_);
-    while (!rest.empty() && !error_) {
-        const ssize_t written = ::write(file_->fd.get(), rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
+    for (;;) {
+        const ssize_t count = ::write(file_->fd.get(), bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            fail(written < 0 ? SystemError::last() : SystemError(EIO));
-        else
-            rest.remove_prefix(static_cast<std::size_t>(written));
+        if (count <= 0)
+            return count < 0 ? SystemError::last() : SystemError(EIO);
+        written = static_cast<std::size_t>(count);
+        return {};
     }
-    buffer_.clear();
 }
 
-bool OutputFile::close()
+SystemError OutputFile::flushToDisk()
 {
-    if (closed_ || !isOpen()) {
-        fail(EBADF);
-        return false;
-    }
-    closed_ = true;
-    if (!error_)
-        flushBuffer();
-    if (!error_ && ::fsync(file_->fd.get()) != 0)
-        fail(SystemError::last());
-    if (!file_->fd.close())
-        fail(SystemError::last());
-    if (!error_ && ::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
-        fail(SystemError::last());
-    if (error_) {
-        discard();
-        return false;
-    }
+    return ::fsync(file_->fd.get()) == 0 ? SystemError() : SystemError::last();
+}
+
+SystemError OutputFile::closeTemporary()
+{
+    return file_->fd.close() ? SystemError() : SystemError::last();
+}
+
+SystemError OutputFile::moveIntoPlace()
+{
+    return ::rename(temporaryPath_.c_str(), path_.c_str()) == 0 ? SystemError() : SystemError::last();
+}
+
+void OutputFile::settle()
+{
     // A signal between the rename and here finds no file under the temporary name: nothing removed.
     forgetTemporaryFile(std::exchange(file_->cleanupSlot, -1));
-    temporaryPath_.clear();
     // The new name itself reaches the disk with its folder; a folder that cannot be synced (some
     // file systems refuse) does not undo a report that is complete.
     const Descriptor folder(::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder)
         (void)::fsync(folder.get());
-    return true;
 }
 
-void OutputFile::discard()
+void OutputFile::removeTemporary()
 {
+    if (!file_)
+        return;
     file_->fd.reset();
-    if (!temporaryPath_.empty()) {
+    if (!temporaryPath_.empty())
         ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
     forgetTemporaryFile(std::exchange(file_->cleanupSlot, -1));
-    buffer_.clear();
 }
 
 } // namespace platform

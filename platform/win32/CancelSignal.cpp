@@ -45,23 +45,14 @@ void CancelSignal::reset() noexcept
     ::ResetEvent(state_->event.get());
 }
 
-bool CancelSignal::waitFor(std::chrono::milliseconds duration) const noexcept
+CancelSignal::Woke CancelSignal::waitOnce(std::chrono::milliseconds left) const noexcept
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + duration;
-    for (;;) {
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return isRaised();
-        // Round up, so that a wait never ends a fraction of a millisecond early; INFINITE is no limit.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        const DWORD step = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
-        const DWORD result = ::WaitForSingleObject(state_->event.get(), step);
-        if (result == WAIT_OBJECT_0)
-            return true;
-        if (result != WAIT_TIMEOUT)
-            return isRaised();
-    }
+    // INFINITE is no limit: one less is the longest wait.
+    const DWORD step = static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
+    const DWORD result = ::WaitForSingleObject(state_->event.get(), step);
+    if (result == WAIT_OBJECT_0)
+        return Woke::Raised;
+    return result == WAIT_TIMEOUT ? Woke::TimeUp : Woke::Failed;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-// The report file on Windows. The bytes go with CreateFileW and WriteFile to a temporary file beside
+// The system's part of the file written whole, on Windows. The bytes go with CreateFileW and WriteFile to a temporary file beside
 // the name, opened for writing only and shared with nobody while it is written; only when every
 // byte is written and flushed (FlushFileBuffers) does MoveFileExW put it in place of the name, which
 // replaces the name itself, never what a link there points to. The path is UTF-8 here and goes to
@@ -19,7 +19,6 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr int kNameAttempts = 100;
 
 SystemError lastError()
@@ -91,13 +90,17 @@ struct OutputFile::OpenFile {
     Win32Handle handle;
 };
 
-OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_unique<OpenFile>())
+void OutputFile::DeleteOpenFile::operator()(OpenFile* file) const noexcept
 {
-    if (const SystemError refused = checkName(wideFromUtf8(path))) {
-        openError_ = error_ = refused;
-        return;
-    }
-    const std::string stem = folderOf(path) + "\\" + fileNameOf(path) + ".";
+    delete file;
+}
+
+SystemError OutputFile::createTemporary()
+{
+    file_.reset(new OpenFile);
+    if (const SystemError refused = checkName(wideFromUtf8(path_)))
+        return refused;
+    const std::string stem = folderOf(path_) + "\\" + fileNameOf(path_) + ".";
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         temporaryPath_ = stem + randomSuffix() + ".tmp";
@@ -106,91 +109,63 @@ OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::make_u
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    if (file == INVALID_HANDLE_VALUE) {
-        openError_ = error_ = lastError();
-        temporaryPath_.clear();
-        return;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError();
     file_->handle.reset(file);
+    return {};
 }
 
 bool OutputFile::isOpen() const noexcept
 {
-    return file_->handle.valid();
+    return file_ && file_->handle.valid();
 }
 
-OutputFile::~OutputFile()
+SystemError OutputFile::notOpen()
 {
-    discard();
+    return SystemError(ERROR_INVALID_HANDLE);
 }
 
-void OutputFile::fail(SystemError error)
+SystemError OutputFile::writeSome(std::string_view bytes, std::size_t& written)
 {
-    if (!error_)
-        error_ = error;
+    DWORD count = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(file_->handle.get(), bytes.data(), chunk, &count, nullptr))
+        return lastError();
+    if (count == 0)
+        return SystemError(ERROR_WRITE_FAULT);
+    written = count;
+    return {};
 }
 
-void OutputFile::write(std::string_view bytes)
+SystemError OutputFile::flushToDisk()
 {
-    if (!isOpen() || closed_) {
-        fail(SystemError(ERROR_INVALID_HANDLE));
+    return ::FlushFileBuffers(file_->handle.get()) ? SystemError() : lastError();
+}
+
+SystemError OutputFile::closeTemporary()
+{
+    return ::CloseHandle(file_->handle.release()) ? SystemError() : lastError();
+}
+
+SystemError OutputFile::moveIntoPlace()
+{
+    return ::MoveFileExW(wideFromUtf8(temporaryPath_).c_str(), wideFromUtf8(path_).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? SystemError()
+               : lastError();
+}
+
+// MOVEFILE_WRITE_THROUGH has made the move last already.
+void OutputFile::settle()
+{}
+
+void OutputFile::removeTemporary()
+{
+    if (!file_)
         return;
-    }
-    if (error_)
-        return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kWriteChunk)
-        flushBuffer();
-}
-
-void OutputFile::flushBuffer()
-{
-    std::string_view rest(buffer_);
-    while (!rest.empty() && !error_) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
-        if (!::WriteFile(file_->handle.get(), rest.data(), chunk, &written, nullptr))
-            fail(lastError());
-        else if (written == 0)
-            fail(SystemError(ERROR_WRITE_FAULT));
-        else
-            rest.remove_prefix(written);
-    }
-    buffer_.clear();
-}
-
-bool OutputFile::close()
-{
-    if (closed_ || !isOpen()) {
-        fail(SystemError(ERROR_INVALID_HANDLE));
-        return false;
-    }
-    closed_ = true;
-    if (!error_)
-        flushBuffer();
-    if (!error_ && !::FlushFileBuffers(file_->handle.get()))
-        fail(lastError());
-    if (!::CloseHandle(file_->handle.release()))
-        fail(lastError());
-    if (!error_ && !::MoveFileExW(wideFromUtf8(temporaryPath_).c_str(), wideFromUtf8(path_).c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(lastError());
-    if (error_) {
-        discard();
-        return false;
-    }
-    temporaryPath_.clear();
-    return true;
-}
-
-void OutputFile::discard()
-{
     file_->handle.reset();
-    if (!temporaryPath_.empty()) {
+    if (!temporaryPath_.empty())
         ::DeleteFileW(wideFromUtf8(temporaryPath_).c_str());
-        temporaryPath_.clear();
-    }
-    buffer_.clear();
 }
 
 } // namespace platform

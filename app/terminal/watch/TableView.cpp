@@ -11,8 +11,8 @@ constexpr std::size_t kRecentEvents = 64;
 } // namespace
 
 TableView::TableView(std::ostream& out, const watch::Clock& clock, bool colour, platform::ConsoleKeys& keys,
-                     platform::ConsoleResizes& resizes)
-    : out_(out), clock_(clock), keys_(keys), resizes_(resizes)
+                     platform::ConsoleResizes& resizes, platform::WakeSet& wake)
+    : out_(out), clock_(clock), keys_(keys), resizes_(resizes), wake_(wake)
 {
     layout_.colour = colour;
     readSize();
@@ -73,6 +73,7 @@ bool TableView::input()
     }
     bool closed = false;
     const std::string keys = keys_.read(closed);
+    wake_.rearm();
     return !closed && keys.find_first_of("qQ") == std::string::npos;
 }
 

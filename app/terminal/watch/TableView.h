@@ -19,8 +19,9 @@ public:
     // The least time between two redraws.
     static constexpr std::chrono::milliseconds kRedrawGap{250};
 
+    // `wake`: the set that holds the keys' and the resizes' handles, rearmed after they are read.
     TableView(std::ostream& out, const watch::Clock& clock, bool colour, platform::ConsoleKeys& keys,
-              platform::ConsoleResizes& resizes);
+              platform::ConsoleResizes& resizes, platform::WakeSet& wake);
     ~TableView() override;
     TableView(const TableView&) = delete;
     TableView& operator=(const TableView&) = delete;
@@ -39,6 +40,7 @@ private:
     const watch::Clock& clock_;
     platform::ConsoleKeys& keys_;
     platform::ConsoleResizes& resizes_;
+    platform::WakeSet& wake_;
     TableLayout layout_;
     std::deque<std::string> recent_; // the latest event lines
     std::optional<std::string> summary_;

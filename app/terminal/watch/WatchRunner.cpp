@@ -1,7 +1,7 @@
 #include "app/terminal/watch/WatchRunner.h"
 
-#include "app/terminal/CommandLine.h"
 #include "app/render/FindingsPrinter.h"
+#include "app/terminal/CommandLine.h"
 #include "app/terminal/watch/EventStream.h"
 #include "app/terminal/watch/TableView.h"
 #include "diagnostics/TransportFindings.h"
@@ -67,7 +67,7 @@ int runWatch(const CommandLine& commandLine, const platform::Services& services,
         wake.add(keys.waitHandle());
         wake.add(resizes.waitHandle());
         const platform::WaitHandle handle = wake.waitHandle().none() ? services.cancel.waitHandle() : wake.waitHandle();
-        TableView view(output.out, clock, output.colour, keys, resizes);
+        TableView view(output.out, clock, output.colour, keys, resizes, wake);
         result = session.run(view, handle);
     }
     if (!result.joined)

@@ -1,4 +1,4 @@
-#include "app/terminal/InterruptHandler.h"
+#include "platform/InterruptHandler.h"
 
 #include "platform/CancelSignal.h"
 #include "platform/posix/TemporaryFileCleanup.h"
@@ -6,11 +6,11 @@
 #include <atomic>
 #include <csignal>
 
-namespace app {
+namespace platform {
 
 namespace {
 
-platform::CancelSignal* gCancel = nullptr;
+CancelSignal* gCancel = nullptr;
 std::atomic<bool> gCancelled{false};
 
 // Ctrl+C, SIGTERM and a closed terminal ask the run to stop.
@@ -23,13 +23,13 @@ constexpr int kEndSignals[] = {SIGQUIT, SIGPIPE};
 extern "C" void onInterrupt(int signalNumber)
 {
     if (gCancelled.exchange(true) || gCancel == nullptr)
-        platform::endBySignal(signalNumber);
+        endBySignal(signalNumber);
     gCancel->raise(); // a write to a pipe: async-signal-safe
 }
 
 extern "C" void onEnd(int signalNumber)
 {
-    platform::endBySignal(signalNumber);
+    endBySignal(signalNumber);
 }
 
 void install(int signalNumber, void (*handler)(int))
@@ -45,7 +45,7 @@ void install(int signalNumber, void (*handler)(int))
 
 } // namespace
 
-InterruptHandler::InterruptHandler(platform::CancelSignal& cancel)
+InterruptHandler::InterruptHandler(CancelSignal& cancel)
 {
     gCancel = &cancel;
     gCancelled = false;
@@ -64,4 +64,4 @@ InterruptHandler::~InterruptHandler()
     gCancel = nullptr;
 }
 
-} // namespace app
+} // namespace platform

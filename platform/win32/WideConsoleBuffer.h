@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-namespace app {
+namespace platform {
 
 class WideConsoleBuffer final : public std::streambuf {
 public:
@@ -29,4 +29,4 @@ private:
     std::string pending_;
 };
 
-} // namespace app
+} // namespace platform

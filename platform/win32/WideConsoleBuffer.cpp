@@ -1,8 +1,8 @@
-#include "app/terminal/win32/WideConsoleBuffer.h"
+#include "platform/win32/WideConsoleBuffer.h"
 
 #include "platform/win32/WideText.h"
 
-namespace app {
+namespace platform {
 namespace {
 
 // Lines are written whole; a longer piece without a line end goes out at this size.
@@ -51,7 +51,7 @@ int WideConsoleBuffer::sync()
 bool WideConsoleBuffer::writeWholeCharacters()
 {
     const std::size_t end = wholeCharactersEnd(pending_);
-    const std::wstring text = platform::wideFromUtf8(std::string_view(pending_).substr(0, end));
+    const std::wstring text = wideFromUtf8(std::string_view(pending_).substr(0, end));
     pending_.erase(0, end);
     std::wstring_view rest(text);
     while (!rest.empty()) {
@@ -64,4 +64,4 @@ bool WideConsoleBuffer::writeWholeCharacters()
     return true;
 }
 
-} // namespace app
+} // namespace platform

@@ -5,17 +5,15 @@
 #pragma once
 
 namespace platform {
-class CancelSignal;
-}
 
-namespace app {
+class CancelSignal;
 
 class InterruptHandler {
 public:
-    explicit InterruptHandler(platform::CancelSignal& cancel);
+    explicit InterruptHandler(CancelSignal& cancel);
     ~InterruptHandler();
     InterruptHandler(const InterruptHandler&) = delete;
     InterruptHandler& operator=(const InterruptHandler&) = delete;
 };
 
-} // namespace app
+} // namespace platform

@@ -2,9 +2,8 @@
 // with its exit status, as the POSIX build does by replacing itself with it. Its path is UTF-8 here
 // (from GetModuleFileNameW) and goes to CreateProcessW as UTF-16: an installation in a folder named
 // outside the ANSI code page starts it as any other.
-#include "app/terminal/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 
-#include "app/terminal/TerminalRunner.h"
 #include "platform/ProgramFile.h"
 #include "platform/SystemError.h"
 #include "platform/win32/WideText.h"
@@ -13,7 +12,7 @@
 
 #include <ostream>
 
-namespace app {
+namespace platform {
 
 std::string desktopProgramPathFor(const std::string& programPath)
 {
@@ -22,11 +21,11 @@ std::string desktopProgramPathFor(const std::string& programPath)
     return folder + "sondrik-desktop.exe";
 }
 
-int startDesktopProgram(char**, std::ostream& err)
+std::optional<int> startDesktopProgram(char**, std::ostream& err)
 {
-    const std::string self = platform::runningProgramFile().value_or(std::string("sondrik.exe"));
+    const std::string self = runningProgramFile().value_or(std::string("sondrik.exe"));
     const std::string desktop = desktopProgramPathFor(self);
-    const std::wstring program = platform::wideFromUtf8(desktop);
+    const std::wstring program = wideFromUtf8(desktop);
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -39,8 +38,8 @@ int startDesktopProgram(char**, std::ostream& err)
                 << "); 'sondrik --run' runs the tests in the console\n";
         else
             err << "sondrik: cannot start the desktop program " << desktop << ": "
-                << platform::SystemError(static_cast<int>(error)).message() << '\n';
-        return kExitUsage;
+                << SystemError(static_cast<int>(error)).message() << '\n';
+        return std::nullopt;
     }
     ::CloseHandle(process.hThread);
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -51,4 +50,4 @@ int startDesktopProgram(char**, std::ostream& err)
     return status > 255 ? 255 : static_cast<int>(status);
 }
 
-} // namespace app
+} // namespace platform

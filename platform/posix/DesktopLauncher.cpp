@@ -1,6 +1,5 @@
-#include "app/terminal/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 
-#include "app/terminal/TerminalRunner.h"
 #include "platform/ProgramFile.h"
 
 #include <cerrno>
@@ -9,7 +8,7 @@
 #include <ostream>
 #include <unistd.h>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -22,10 +21,10 @@ std::string desktopProgramPathFor(const std::string& programPath)
     return (std::filesystem::path(programPath).parent_path() / kDesktopProgram).string();
 }
 
-int startDesktopProgram(char** argv, std::ostream& err)
+std::optional<int> startDesktopProgram(char** argv, std::ostream& err)
 {
     // The real file, so that a link to sondrik still finds the desktop program beside it.
-    const std::string self = platform::runningProgramFile().value_or(std::string());
+    const std::string self = runningProgramFile().value_or(std::string());
     const std::string desktop = self.empty() ? std::string(kDesktopProgram) : desktopProgramPathFor(self);
     // The windows carry the command's name: Qt names their class after argv[0].
     argv[0] = const_cast<char*>("sondrik");
@@ -39,7 +38,7 @@ int startDesktopProgram(char** argv, std::ostream& err)
             << "; it comes in the package sondrik-desktop); 'sondrik --run' runs the tests in the terminal\n";
     else
         err << "sondrik: cannot start the desktop program " << desktop << ": " << std::strerror(error) << '\n';
-    return kExitUsage;
+    return std::nullopt;
 }
 
-} // namespace app
+} // namespace platform

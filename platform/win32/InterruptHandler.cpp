@@ -1,7 +1,7 @@
 // Ctrl+C and Ctrl+Break in the console raise the run's cancel signal (SetConsoleCtrlHandler). The
 // handler runs on a thread of the system's own, which may set the signal's event. A second one
 // ends the program the usual way.
-#include "app/terminal/InterruptHandler.h"
+#include "platform/InterruptHandler.h"
 
 #include "platform/CancelSignal.h"
 
@@ -9,17 +9,17 @@
 
 #include <atomic>
 
-namespace app {
+namespace platform {
 
 namespace {
 
-std::atomic<platform::CancelSignal*> gCancel{nullptr};
+std::atomic<CancelSignal*> gCancel{nullptr};
 
 BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    platform::CancelSignal* cancel = gCancel.exchange(nullptr);
+    CancelSignal* cancel = gCancel.exchange(nullptr);
     if (cancel == nullptr)
         return FALSE; // the second time: the default handler ends the program
     cancel->raise();
@@ -28,7 +28,7 @@ BOOL WINAPI onConsoleControl(DWORD event)
 
 } // namespace
 
-InterruptHandler::InterruptHandler(platform::CancelSignal& cancel)
+InterruptHandler::InterruptHandler(CancelSignal& cancel)
 {
     gCancel = &cancel;
     ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
@@ -40,4 +40,4 @@ InterruptHandler::~InterruptHandler()
     gCancel = nullptr;
 }
 
-} // namespace app
+} // namespace platform
