@@ -1,5 +1,7 @@
 #include "app/render/FindingsPrinter.h"
 
+#include "app/render/GeneralAdvice.h"
+
 #include "common/ControlCharacters.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ constexpr std::string_view kIndent = "    ";
 
 std::string styled(std::string_view text, std::string_view colour, const PrintStyle& style)
 {
-    if (!style.colour)
+    if (!style.colour || colour.empty())
         return std::string(text);
     return std::string(colour) + std::string(text) + std::string(kReset);
 }
@@ -106,7 +108,12 @@ void printFindings(std::ostream& out, std::span<const ReportEntry> entries, cons
             writeWrapped(out, kIndent, "", {}, text, style);
             break;
         case ReportEntryKind::Warning:
-            writeWrapped(out, kIndent, "Warning: ", kYellow, text, style);
+            // General advice is labelled as the summary line counts it: a healthy network's
+            // "no warnings" is not followed by lines that say "Warning".
+            if (isGeneralAdvice(entry.textNumber))
+                writeWrapped(out, kIndent, "Note: ", {}, text, style);
+            else
+                writeWrapped(out, kIndent, "Warning: ", kYellow, text, style);
             break;
         case ReportEntryKind::Error:
             writeWrapped(out, kIndent, "Error: ", kRed, text, style);

@@ -70,6 +70,21 @@ TEST(FindingsPrinter, NotesFollowTheirEntries)
                          "    Look at the firewall\n");
 }
 
+// A warning that a healthy network shows as well (general advice) is labelled as the summary counts
+// it, without the warning's colour; any other warning keeps its label.
+TEST(FindingsPrinter, GeneralAdviceIsLabelledAsANote)
+{
+    ReportEntry advice{ReportEntryKind::Warning, "Not all applications answer", "", false};
+    advice.textNumber = 173;
+    ReportEntry warning{ReportEntryKind::Warning, "Not 255.255.255.255", "", false};
+    warning.textNumber = 137;
+    const std::vector<ReportEntry> entries{advice, warning};
+    std::ostringstream out;
+    printFindings(out, entries, PrintStyle{true, 80}, {}, {});
+    EXPECT_EQ(out.str(), "    Note: Not all applications answer\n"
+                         "    \033[1;33mWarning: \033[0mNot 255.255.255.255\n");
+}
+
 // A terminal user cannot follow the report's ".\\hub.html": the installed page is named instead,
 // where there is one. Web addresses, and names that are not a page of that folder, stay as given.
 TEST(FindingsPrinter, MoreInfoNamesTheInstalledHelpPage)
