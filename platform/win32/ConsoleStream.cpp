@@ -21,7 +21,9 @@ namespace {
 
 struct Console {
     HANDLE handle = nullptr;
-    ConsoleStream stream;
+    bool isConsole = false;      // the handle is a console, not a file or a pipe
+    bool takesSequences = false; // and it interprets control sequences
+    std::size_t columns = 0;
 };
 
 Console consoleOf(DWORD which)
@@ -32,27 +34,32 @@ Console consoleOf(DWORD which)
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
         return console;
     console.handle = handle;
-    console.stream.isConsole = true;
-    console.stream.takesSequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-                                    ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    console.isConsole = true;
+    console.takesSequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                             ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     CONSOLE_SCREEN_BUFFER_INFO information{};
     if (::GetConsoleScreenBufferInfo(handle, &information)) {
         const int width = information.srWindow.Right - information.srWindow.Left + 1;
-        console.stream.columns = width > 0 ? static_cast<std::size_t>(width) : 0;
+        console.columns = width > 0 ? static_cast<std::size_t>(width) : 0;
     }
     return console;
 }
 
 // The stream writes to the console through WriteConsoleW from now on. The buffer is never freed:
 // the runtime flushes std::cout and std::cerr after every object of ours is gone.
+void writeWide(std::ostream& stream, const Console& console)
+{
+    if (!console.isConsole)
+        return;
+    stream.flush();
+    stream.rdbuf(new WideConsoleBuffer(console.handle));
+}
+
 ConsoleStream prepare(std::ostream& stream, DWORD which)
 {
     const Console console = consoleOf(which);
-    if (console.stream.isConsole) {
-        stream.flush();
-        stream.rdbuf(new WideConsoleBuffer(console.handle));
-    }
-    return console.stream;
+    writeWide(stream, console);
+    return ConsoleStream{console.isConsole, console.takesSequences, console.columns};
 }
 
 } // namespace
