@@ -61,6 +61,8 @@ void CSondrikApp::watchNetwork(const platform::Services& services)
 {
     // The messaging library reports to the system log, as it does when the dialog is open.
     zav::createEventLog("sondrik", true, services);
+    // Shown under the watch's own menu entry and icon.
+    setDesktopFileName(QStringLiteral("sondrik-watch"));
     CWatchWindow window(services);
     window.exec();
 }
