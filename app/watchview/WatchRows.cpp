@@ -44,38 +44,6 @@ int compareValues(const Value& a, const Value& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int compareBy(WatchColumn column, const SourceRow& a, const SourceRow& b)
-{
-    switch (column) {
-    case WatchColumn::Source:
-        return compareText(a.source, b.source);
-    case WatchColumn::Device:
-        return compareText(diagnostics::deviceNameOf(a.source), diagnostics::deviceNameOf(b.source));
-    case WatchColumn::Address: {
-        const auto x = ipv4Of(a.fields.address);
-        const auto y = ipv4Of(b.fields.address);
-        if (x && y)
-            return compareValues(*x, *y);
-        if (x || y)
-            return x ? -1 : 1;
-        return compareText(a.fields.address, b.fields.address);
-    }
-    case WatchColumn::Port:
-        return compareValues(a.fields.port, b.fields.port);
-    case WatchColumn::Version:
-        return compareText(a.fields.version, b.fields.version);
-    case WatchColumn::Interval:
-        return compareValues(a.fields.intervalMinutes, b.fields.intervalMinutes);
-    case WatchColumn::Heard:
-        return compareValues(b.lastHeard, a.lastHeard); // the youngest age first
-    case WatchColumn::State:
-        return compareValues(a.state, b.state);
-    case WatchColumn::Messages:
-        return compareValues(a.messages, b.messages);
-    }
-    return 0;
-}
-
 bool heardBy(watch::EventKind kind)
 {
     return kind == watch::EventKind::Appeared || kind == watch::EventKind::Changed ||
@@ -84,11 +52,45 @@ bool heardBy(watch::EventKind kind)
 
 } // namespace
 
+int WatchRows::compare(std::size_t a, std::size_t b) const
+{
+    const SourceRow& x = rows_[a];
+    const SourceRow& y = rows_[b];
+    switch (column_) {
+    case WatchColumn::Source:
+        return compareText(x.source, y.source);
+    case WatchColumn::Device:
+        return compareText(derived_[a].device, derived_[b].device);
+    case WatchColumn::Address: {
+        const std::optional<std::uint32_t>& p = derived_[a].ipv4;
+        const std::optional<std::uint32_t>& q = derived_[b].ipv4;
+        if (p && q)
+            return compareValues(*p, *q);
+        if (p || q)
+            return p ? -1 : 1;
+        return compareText(x.fields.address, y.fields.address);
+    }
+    case WatchColumn::Port:
+        return compareValues(x.fields.port, y.fields.port);
+    case WatchColumn::Version:
+        return compareText(x.fields.version, y.fields.version);
+    case WatchColumn::Interval:
+        return compareValues(x.fields.intervalMinutes, y.fields.intervalMinutes);
+    case WatchColumn::Heard:
+        return compareValues(y.lastHeard, x.lastHeard); // the youngest age first
+    case WatchColumn::State:
+        return compareValues(x.state, y.state);
+    case WatchColumn::Messages:
+        return compareValues(x.messages, y.messages);
+    }
+    return 0;
+}
+
 bool WatchRows::before(std::size_t a, std::size_t b) const
 {
     const SourceRow& x = rows_[a];
     const SourceRow& y = rows_[b];
-    const int primary = compareBy(column_, x, y);
+    const int primary = compare(a, b);
     if (primary != 0)
         return ascending_ ? primary < 0 : primary > 0;
     // Equal in the column: by source, always the same way, so that rows do not swap places.
@@ -96,18 +98,27 @@ bool WatchRows::before(std::size_t a, std::size_t b) const
     return bySource != 0 ? bySource < 0 : a < b;
 }
 
-bool WatchRows::passes(const SourceRow& row) const
+void WatchRows::derive(std::size_t id)
 {
-    if (filter_.empty())
-        return true;
+    const SourceRow& row = rows_[id];
+    if (derived_.size() <= id)
+        derived_.resize(id + 1);
+    Derived& derived = derived_[id];
+    derived.device = diagnostics::deviceNameOf(row.source);
+    derived.ipv4 = ipv4Of(row.fields.address);
+    derived.text.clear();
     for (const WatchColumn column : kWatchColumns) {
         if (column == WatchColumn::Heard)
             continue; // it changes with time alone: rows would come and go by themselves
-        const std::string text = common::toLower(cellText(row, column, {}));
-        if (text.find(filter_) != std::string::npos)
-            return true;
+        derived.text += cellText(row, column, {});
+        derived.text += '\n';
     }
-    return false;
+    common::lowerInPlace(derived.text);
+}
+
+bool WatchRows::passes(std::size_t id) const
+{
+    return filter_.empty() || derived_[id].text.find(filter_) != std::string::npos;
 }
 
 std::size_t WatchRows::upsert(const SourceRow& row)
@@ -169,6 +180,9 @@ void WatchRows::apply(const WatchUpdate& update, ShownRowsObserver& observer)
         for (const watch::Event& event : update.events)
             if (event.kind != watch::EventKind::Summary)
                 patch(event, none, ignored);
+        derived_.clear();
+        for (std::size_t id = 0; id < rows_.size(); ++id)
+            derive(id);
         rebuild();
         observer.endRebuild();
         return;
@@ -185,6 +199,8 @@ void WatchRows::apply(const WatchUpdate& update, ShownRowsObserver& observer)
         if (event.kind != watch::EventKind::Summary)
             patch(event, touched, touchedIds);
     touched.resize(rows_.size(), false);
+    for (const std::size_t id : touchedIds)
+        derive(id);
     rebuildAll = touchedIds.size() > kRebuildAbove;
     if (rebuildAll) {
         observer.beginRebuild();
@@ -205,7 +221,7 @@ void WatchRows::apply(const WatchUpdate& update, ShownRowsObserver& observer)
             previous = id;
             continue;
         }
-        bool inOrder = passes(rows_[id]) && (!previous || !before(id, *previous));
+        bool inOrder = passes(id) && (!previous || !before(id, *previous));
         if (inOrder) {
             for (std::size_t next = at + 1; next < shown_.size(); ++next) {
                 if (!touched[shown_[next]]) {
@@ -230,7 +246,7 @@ void WatchRows::apply(const WatchUpdate& update, ShownRowsObserver& observer)
     }
     // In again where they now belong, with the new ones.
     for (const std::size_t id : touchedIds) {
-        if (stays[id] || !passes(rows_[id]))
+        if (stays[id] || !passes(id))
             continue;
         const auto place = std::lower_bound(shown_.begin(), shown_.end(), id,
                                             [&](std::size_t a, std::size_t b) { return before(a, b); });
@@ -256,7 +272,7 @@ void WatchRows::rebuild()
 {
     shown_.clear();
     for (std::size_t id = 0; id < rows_.size(); ++id)
-        if (passes(rows_[id]))
+        if (passes(id))
             shown_.push_back(id);
     std::sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) { return before(a, b); });
 }

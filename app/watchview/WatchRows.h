@@ -8,6 +8,7 @@
 #include "app/watchview/WatchUpdate.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,13 +52,23 @@ public:
     bool ascending() const noexcept { return ascending_; }
 
 private:
+    // What a row is sorted and filtered by that costs work to get from it, got once per change.
+    struct Derived {
+        std::string device;
+        std::optional<std::uint32_t> ipv4;
+        std::string text; // every cell but the age, lowered, a line feed between them
+    };
+
     std::size_t upsert(const SourceRow& row);
     void patch(const watch::Event& event, std::vector<bool>& touched, std::vector<std::size_t>& touchedIds);
-    bool passes(const SourceRow& row) const;
+    void derive(std::size_t id);
+    int compare(std::size_t a, std::size_t b) const; // in the sort column
+    bool passes(std::size_t id) const;
     bool before(std::size_t a, std::size_t b) const; // the shown order of two rows
     void rebuild();
 
     std::vector<SourceRow> rows_;
+    std::vector<Derived> derived_; // beside rows_
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<std::size_t> shown_;
     WatchColumn column_ = WatchColumn::Source;
