@@ -2,12 +2,15 @@
 // as the watch reports, with the cell texts (age, state word, escaped values) and the collector
 // that hands the watch's changes to a window. Expectations typed by hand.
 #include "app/watchview/WatchRows.h"
+#include "app/watchview/JoinFailure.h"
 #include "app/watchview/WatchCollector.h"
 #include "app/watchview/WatchColumns.h"
 #include "platform/CancelSignal.h"
 #include "watch/SourceTable.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -293,6 +296,21 @@ TEST(WatchColumns, TotalsLineNamesDropsOnlyWhereCounted)
     EXPECT_EQ(app::totalsText(totals, counts),
               "2.2 messages/s   4 sources: 1 alive, 1 late, 1 silent, 1 ended   refused 1   not Zav 2   too long 3"
               "   dropped 0");
+}
+
+TEST(JoinFailure, SaysTheStepTheAddressAndTheSystemsReason)
+{
+    zav::UDPFailure bind;
+    bind.step = zav::UDPFailureStep::ReceivePortNotBound;
+    bind.address = "10.0.0.5";
+    bind.systemError = platform::SystemError(EADDRINUSE);
+    EXPECT_EQ(
+        app::joinFailureText(bind),
+        "The watch cannot join the Zav network: no receive port could be bound on 10.0.0.5 (Address already in use).");
+    zav::UDPFailure library;
+    library.step = zav::UDPFailureStep::SocketLibraryVersion;
+    EXPECT_EQ(app::joinFailureText(library),
+              "The watch cannot join the Zav network: the socket library (version 2.2) is not available.");
 }
 
 watch::Observation heartbeat(std::string source, std::string version)
