@@ -205,6 +205,10 @@ int main(int argc, char** argv)
 
     PaintClock clock(window, {table->viewport(), table->horizontalHeader()->viewport(), filter});
     table->setFocus();
+    // From the middle of the table, so that every Page Up and Page Down moves it (one at the top
+    // would change nothing, and the next repaint would come only with the next update).
+    table->selectRow(kSources / 2);
+    QTest::qWait(300);
     std::vector<double> scrolling, sorting, filtering;
     for (int round = 0; round < kRounds; ++round) {
         const Qt::Key key = round % 8 < 4 ? Qt::Key_PageDown : Qt::Key_PageUp;
