@@ -1,9 +1,9 @@
 #include "app/terminal/watch/WatchRunner.h"
 
-#include "app/terminal/CommandLine.h"
 #include "app/render/FindingsPrinter.h"
-#include "app/watchview/EventStream.h"
+#include "app/terminal/CommandLine.h"
 #include "app/terminal/watch/TableView.h"
+#include "app/watchview/EventStream.h"
 #include "diagnostics/TransportFindings.h"
 #include "platform/CancelSignal.h"
 #include "platform/Console.h"
