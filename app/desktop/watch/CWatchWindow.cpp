@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <sstream>
 
 namespace app {
@@ -31,6 +32,10 @@ namespace {
 // Resizable, with the buttons a main window has: the watch is a window of its own, not a question.
 constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+// The least time between two changes of the table shown, and between two moves of the ages.
+constexpr int kShowGap = 250;
+constexpr int kAgeGap = 1000;
 
 // The selected source's latest events shown below the table.
 constexpr std::size_t kShownEvents = 200;
@@ -49,7 +54,12 @@ CWatchWindow::CWatchWindow(const platform::Services& services, QWidget* parent, 
     watch_ = std::make_unique<WatchThread>(services, clock_, options, [this] {
         // On the watch's thread: the window takes the update on its own.
         QMetaObject::invokeMethod(
-            this, [this] { takeUpdate(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                updateWaiting_ = true;
+                schedule();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -159,10 +169,34 @@ void CWatchWindow::build()
 
     // The ages count in seconds first; a tick a second keeps the column true.
     ages_ = new QTimer(this);
-    ages_->setInterval(1000);
-    connect(ages_, &QTimer::timeout, this, [this] { model_->agesMoved(); });
+    ages_->setInterval(kAgeGap);
+    connect(ages_, &QTimer::timeout, this, [this] { schedule(); });
     ages_->start();
+    show_ = new QTimer(this);
+    show_->setSingleShot(true);
+    connect(show_, &QTimer::timeout, this, [this] { showDue(); });
     table_->setFocus();
+}
+
+void CWatchWindow::schedule()
+{
+    if (show_->isActive())
+        return;
+    const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : kShowGap;
+    show_->start(static_cast<int>(std::max<qint64>(0, kShowGap - since)));
+}
+
+void CWatchWindow::showDue()
+{
+    lastShown_.restart();
+    if (updateWaiting_) {
+        updateWaiting_ = false;
+        takeUpdate();
+    }
+    if (!agesShown_.isValid() || agesShown_.elapsed() >= kAgeGap - kShowGap / 2) {
+        model_->agesMoved();
+        agesShown_.restart();
+    }
 }
 
 void CWatchWindow::takeUpdate()

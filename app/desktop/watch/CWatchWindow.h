@@ -4,6 +4,7 @@
 // Heartbeats, Save... and Close. The watch runs on a thread of its own (app/watchview); the window
 // takes what changed at most four times a second and the ages once a second. Esc, Close or the
 // close box end the watch, which leaves the hub with its end heartbeat before the window goes.
+// Whatever changes the table (an update, the ages) is shown at most four times a second.
 #pragma once
 
 #include "app/watchview/WatchEventLog.h"
@@ -12,6 +13,7 @@
 #include "watch/WatchSession.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <string>
@@ -51,6 +53,9 @@ public:
 
 private:
     void build();
+    // Whatever is due is shown (an update taken, the ages moved), at most every kShowGap.
+    void schedule();
+    void showDue();
     void takeUpdate();
     void showSelected();
     void keepSelection();
@@ -68,6 +73,10 @@ private:
     QPushButton* request_ = nullptr;
     QPushButton* save_ = nullptr;
     QTimer* ages_ = nullptr;
+    QTimer* show_ = nullptr; // single shot: the next showDue()
+    QElapsedTimer lastShown_;
+    QElapsedTimer agesShown_;
+    bool updateWaiting_ = false;
     std::string selected_; // the selected source, kept across a rebuild of the table
     bool ended_ = false;
     // Last: it goes first, so that the watch has ended before the window's parts do.
