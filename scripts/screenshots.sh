@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots that the README shows: the selection dialog, the progress window of a run
-# that waits, the report window, and a help page that the report links to, as PNG files in
+# that waits, the report window, a help page that the report links to, and the watch window, as PNG files in
 # docs/screenshots/. The program runs on a virtual X display (Xvfb) inside a private network
 # namespace (scripts/isolated.sh); the tour it takes (tests/gui/DesktopTour.cpp) builds a small LAN
 # with a hub in a namespace of its own within.
@@ -10,11 +10,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --with-xvfb
 build=${SONDRIK_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=ON -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target desktop_tour
+cmake --build "$build" --target desktop_tour watch_tour
 
 out=docs/screenshots
 mkdir -p "$out"
 scripts/isolated.sh scripts/with-xvfb.sh "$build/tests/gui/desktop_tour" --screenshots "$out"
+# The watch window on a hub and five applications (tests/gui/WatchTour.cpp).
+scripts/isolated.sh scripts/with-xvfb.sh "$build/tests/gui/watch_tour" --screenshot "$out/watch.png"
 echo "Screenshots in $out:" >&2
 ls -1 "$out" >&2
 

@@ -83,6 +83,10 @@ private slots:
         QTest::newRow("unknown") << QStringList{QStringLiteral("--run")} << 2 << QString()
                                  << QStringLiteral("sondrik-desktop: unknown argument '--run'\n"
                                                    "Try 'sondrik-desktop --help'.\n");
+        QTest::newRow("--watch and more")
+            << QStringList{QStringLiteral("--watch"), QStringLiteral("--json")} << 2 << QString()
+            << QStringLiteral("sondrik-desktop: unknown argument '--json'\n"
+                              "Try 'sondrik-desktop --help'.\n");
     }
 
     void argumentsAreAnsweredWithoutADialog()

@@ -2,8 +2,8 @@
 
 #include "app/render/FindingsPrinter.h"
 #include "app/terminal/CommandLine.h"
-#include "app/terminal/watch/EventStream.h"
 #include "app/terminal/watch/TableView.h"
+#include "app/watchview/EventStream.h"
 #include "diagnostics/TransportFindings.h"
 #include "platform/CancelSignal.h"
 #include "platform/Console.h"
