@@ -55,6 +55,14 @@ public:
         for (const Entry& entry : entries_)
             visit(entry.record);
     }
+    // The records heard at `since` or later, the one heard last first: what changed since a front
+    // end last looked, without a walk over the whole table.
+    template <typename Visit>
+    void forEachHeardSince(TimePoint since, Visit visit) const
+    {
+        for (auto entry = entries_.rbegin(); entry != entries_.rend() && entry->record.lastHeard >= since; ++entry)
+            visit(entry->record);
+    }
     // The summary's counts of sources per state; its totals are the caller's.
     Summary stateCounts() const;
 

@@ -35,6 +35,14 @@ void WatchSession::announce(zav::zavUDP& transport, bool end)
     transport.sendHeartbeat(own::ownSource, own::ownInterval, own::ownVersion, false, end);
 }
 
+void WatchSession::request(zav::zavUDP& transport)
+{
+    const zav::Ref<zav::zavMsg> message =
+        zav::createMessage(zav::msgTypeCommand, own::ownSource, zav::wildcardTarget, "hbeat", "request");
+    message->addValue("command", "request", ',');
+    transport.send(*message);
+}
+
 void WatchSession::deliver(WatchFrontEnd& frontEnd)
 {
     if (table_.hasEvents()) {
@@ -60,12 +68,8 @@ WatchResult WatchSession::run(WatchFrontEnd& frontEnd, platform::WaitHandle wake
     // Our heartbeat first: it tells the hub where to pass everything on to.
     announce(transport, false);
     std::uint16_t announcedPort = transport.getLocalPort();
-    if (options_.sendRequest) {
-        const zav::Ref<zav::zavMsg> request =
-            zav::createMessage(zav::msgTypeCommand, own::ownSource, zav::wildcardTarget, "hbeat", "request");
-        request->addValue("command", "request", ',');
-        transport.send(*request);
-    }
+    if (options_.sendRequest)
+        request(transport);
     TimePoint nextBeat = start + kHeartbeatRepeat;
     const std::optional<TimePoint> end =
         options_.duration ? std::optional<TimePoint>(start + *options_.duration) : std::nullopt;
@@ -147,7 +151,13 @@ bool WatchSession::take(zav::zavUDP& transport, const zav::Ref<zav::zavMsg>& msg
         return true;
     case Status::Woken:
         // The loop ends a cancelled watch; anything else woke us for the front end's input.
-        return services_.cancel.isRaised() || frontEnd.input();
+        if (services_.cancel.isRaised())
+            return true;
+        if (!frontEnd.input())
+            return false;
+        if (frontEnd.takeRequest())
+            request(transport);
+        return true;
     case Status::WaitFailed:
         // Logged by the transport; waiting again at once would fail alike, so pause a little.
         return !services_.cancel.waitFor(std::chrono::seconds(1));

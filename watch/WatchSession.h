@@ -49,6 +49,9 @@ public:
     // The wake handle is ready and the watch is not cancelled: the front end's input waits to be
     // read (a key, a resize). False ends the watch.
     virtual bool input() { return true; }
+    // Asked after input(): true when the front end wants a heartbeat request sent now, so that
+    // every application answers at once (a button in a window).
+    virtual bool takeRequest() { return false; }
     // False once the output is gone (a pipe closed by its reader): the watch ends.
     virtual bool good() const { return true; }
 };
@@ -71,6 +74,7 @@ private:
     // What one receive gave; false when the watch must end.
     bool take(zav::zavUDP& transport, const zav::Ref<zav::zavMsg>& msg, WatchFrontEnd& frontEnd, WatchResult& result);
     void announce(zav::zavUDP& transport, bool end);
+    void request(zav::zavUDP& transport);
     void deliver(WatchFrontEnd& frontEnd);
 
     const platform::Services& services_;

@@ -1,6 +1,6 @@
 #include "app/terminal/watch/LiveTable.h"
 
-#include "app/terminal/watch/EventLines.h"
+#include "app/watchview/EventLines.h"
 #include "diagnostics/zavTestApps.h"
 #include "watch/TimeText.h"
 
@@ -107,52 +107,6 @@ std::string rate(double perSecond)
 }
 
 } // namespace
-
-std::string ageText(steady_clock::duration age)
-{
-    const auto seconds = std::max<std::int64_t>(duration_cast<std::chrono::seconds>(age).count(), 0);
-    if (seconds < 60)
-        return std::to_string(seconds) + "s";
-    if (seconds < 3600)
-        return std::to_string(seconds / 60) + "m";
-    if (seconds < 86400)
-        return std::to_string(seconds / 3600) + "h";
-    return std::to_string(seconds / 86400) + "d";
-}
-
-watch::TimePoint nextAgeChange(watch::TimePoint heard, watch::TimePoint now)
-{
-    const auto age = now - heard;
-    const steady_clock::duration step = age < 1min  ? steady_clock::duration(1s)
-                                        : age < 1h  ? steady_clock::duration(1min)
-                                        : age < 24h ? steady_clock::duration(1h)
-                                                    : steady_clock::duration(24h);
-    return heard + (age / step + 1) * step;
-}
-
-std::string tableEventLine(const watch::Event& event, const watch::Clock& clock)
-{
-    // The time of day is enough here; the date is in the JSON and plain streams.
-    const std::string time = watch::rfc3339(clock.wallTime(event.at)).substr(11, 8);
-    std::string line = time + " " + std::string(watch::eventName(event.kind)) + " " + shownValue(event.source, false);
-    for (const watch::FieldChange& change : event.changes) {
-        const auto text = [](const watch::FieldValue& value) {
-            if (const auto* s = std::get_if<std::string>(&value))
-                return shownValue(*s, false);
-            if (const auto* n = std::get_if<std::uint32_t>(&value))
-                return std::to_string(*n);
-            return std::string("-");
-        };
-        // Appended piece by piece: a literal before a temporary string trips GCC 12's -Wrestrict.
-        line += ' ';
-        line += change.field;
-        line += ' ';
-        line += text(change.before);
-        line += " -> ";
-        line += text(change.after);
-    }
-    return line;
-}
 
 std::string renderTable(const watch::SourceTable& table, const watch::NetworkTotals& totals,
                         const std::deque<std::string>& recentEvents, watch::TimePoint now, const TableLayout& layout,

@@ -1,6 +1,6 @@
 #include "app/terminal/watch/TableView.h"
 
-#include "app/terminal/watch/EventLines.h"
+#include "app/watchview/EventLines.h"
 
 namespace app {
 

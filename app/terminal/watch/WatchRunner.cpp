@@ -2,7 +2,7 @@
 
 #include "app/terminal/CommandLine.h"
 #include "app/render/FindingsPrinter.h"
-#include "app/terminal/watch/EventStream.h"
+#include "app/watchview/EventStream.h"
 #include "app/terminal/watch/TableView.h"
 #include "diagnostics/TransportFindings.h"
 #include "platform/CancelSignal.h"

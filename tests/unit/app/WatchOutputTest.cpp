@@ -1,6 +1,6 @@
 // What the watch writes: JSON strings that stay valid whatever the network sent, and
 // the live table cut to the console's size and sorted by state, checked against texts typed here.
-#include "app/terminal/watch/JsonString.h"
+#include "app/watchview/JsonString.h"
 #include "app/terminal/watch/LiveTable.h"
 #include "watch/SourceTable.h"
 

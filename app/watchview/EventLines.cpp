@@ -1,6 +1,6 @@
-#include "app/terminal/watch/EventLines.h"
+#include "app/watchview/EventLines.h"
 
-#include "app/terminal/watch/JsonString.h"
+#include "app/watchview/JsonString.h"
 #include "common/ControlCharacters.h"
 #include "watch/TimeText.h"
 
@@ -189,6 +189,30 @@ std::string plainEventLine(const Event& event, const watch::Clock& clock)
     out += " state=" + std::string(watch::stateName(event.state));
     out += " messages=" + std::to_string(event.messages);
     return out + '\n';
+}
+
+std::string tableEventLine(const watch::Event& event, const watch::Clock& clock)
+{
+    // The time of day is enough here; the date is in the JSON and plain streams.
+    const std::string time = watch::rfc3339(clock.wallTime(event.at)).substr(11, 8);
+    std::string line = time + " " + std::string(watch::eventName(event.kind)) + " " + shownValue(event.source, false);
+    for (const watch::FieldChange& change : event.changes) {
+        const auto text = [](const watch::FieldValue& value) {
+            if (const auto* s = std::get_if<std::string>(&value))
+                return shownValue(*s, false);
+            if (const auto* n = std::get_if<std::uint32_t>(&value))
+                return std::to_string(*n);
+            return std::string("-");
+        };
+        // Appended piece by piece: a literal before a temporary string trips GCC 12's -Wrestrict.
+        line += ' ';
+        line += change.field;
+        line += ' ';
+        line += text(change.before);
+        line += " -> ";
+        line += text(change.after);
+    }
+    return line;
 }
 
 } // namespace app

@@ -1,4 +1,4 @@
-#include "app/terminal/watch/JsonString.h"
+#include "app/watchview/JsonString.h"
 
 #include "common/JsonText.h"
 #include "common/Utf8.h"

@@ -20,4 +20,8 @@ std::string plainEventLine(const watch::Event& event, const watch::Clock& clock)
 // are not UTF-8 as \xNN, and with `noBlanks` the blank as \x20 too, so that a value stays one word.
 std::string shownValue(std::string_view text, bool noBlanks);
 
+// An event as the live tables' event lines show it: local clock time cut to seconds is not known to the
+// core, so the time is the event's RFC 3339 time.
+std::string tableEventLine(const watch::Event& event, const watch::Clock& clock);
+
 } // namespace app
