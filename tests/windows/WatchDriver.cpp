@@ -33,7 +33,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -472,19 +471,6 @@ HWND focusOf(HWND window)
     return info.hwndFocus;
 }
 
-// Keys pressed and let go as the keyboard does, to the window in the foreground.
-void pressKeys(std::initializer_list<std::pair<WORD, bool>> keys)
-{
-    for (const auto& [key, down] : keys) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-        SendInput(1, &input, sizeof input);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 void click(HWND window, int id)
 {
     SendMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0);
@@ -650,16 +636,20 @@ void watchFromDialog(const std::string& program, const std::string& folder)
     own.send("hbeat.app", "1.0.0"); // so that the hub passes this one everything too
     const PROCESS_INFORMATION process = launch(program, "", folder);
     const HWND dialog = awaitWindow(process.dwProcessId, "Zav Network Diagnostics", std::chrono::seconds(30));
-    // As a person opens it from the keyboard: Alt+Space opens the system menu, Up wraps round to
-    // its last item, Enter chooses it.
-    SetForegroundWindow(dialog);
-    waitFor(std::chrono::seconds(5), [&] { return GetForegroundWindow() == dialog; });
-    pressKeys({{VK_MENU, true}, {VK_SPACE, true}, {VK_SPACE, false}, {VK_MENU, false}});
+    // As a person opens it from the keyboard: Alt+Space opens the system menu (the command it
+    // gives the dialog), Up wraps round to its last item, Enter chooses it. The keys go to the
+    // menu's loop in the program's thread, as the keyboard's would.
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
     HWND menu = nullptr;
-    if (!waitFor(std::chrono::seconds(5),
-                 [&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }))
+    if (!waitFor(std::chrono::seconds(5), [&] {
+            menu = FindWindowW(L"#32768", nullptr);
+            return menu != nullptr && IsWindowVisible(menu);
+        }))
         fail("Alt+Space opened no system menu on the dialog");
-    pressKeys({{VK_UP, true}, {VK_UP, false}, {VK_RETURN, true}, {VK_RETURN, false}});
+    for (const WPARAM key : {VK_UP, VK_RETURN}) {
+        PostMessageW(menu, WM_KEYDOWN, key, 1);
+        PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
+    }
     const HWND window = awaitWindow(process.dwProcessId, kWatchCaption, std::chrono::seconds(15));
     step("\"Watch the Network...\", the last item of the dialog's system menu, opens the watch");
     expect(GetWindow(window, GW_OWNER) == dialog && !IsWindowEnabled(dialog), "modal over the dialog");
