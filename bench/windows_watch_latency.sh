@@ -2,7 +2,7 @@
 # Input to paint in the Windows desktop program's live watch with 10,000 sources, under Wine on a
 # virtual display, in private namespaces (tests/wine/wine-run.sh): a fake hub and one fake
 # application that answers the watch's heartbeat request as SOURCES applications (default 10000,
-# paced to 20,000 a second), then watch_driver.exe --measure times a page down, a sort by a header
+# paced to 5,000 a second; a further request brings any that were lost), then watch_driver.exe --measure times a page down, a sort by a header
 # click, a filter typed and the filter cleared, ROUNDS times each (default 15), each from the input
 # sent to the list painted. Prints the median and the range of each, in microseconds.
 #
@@ -19,7 +19,7 @@ source "$root/tests/windows/wine-helpers.sh"
 mkdir -p /tmp/work
 wine_start_server >/dev/null
 start_fake /tmp/hub.log "$build/tests/windows/fake_hub" quiet >/dev/null
-start_fake /tmp/app.log "$build/tests/windows/fake_app" source=acme-lamp.one port=41001 "sources=$sources" rate=20000 \
+start_fake /tmp/app.log "$build/tests/windows/fake_app" source=acme-lamp.one port=41001 "sources=$sources" rate=5000 \
   reply=hbeat.app >/dev/null
 figures=$("$root/scripts/with-xvfb.sh" "$WINE" "$build/tests/windows/watch_driver.exe" --measure \
   "Z:${build//\//\\}\\bin\\sondrik-desktop.exe" 'Z:\tmp\work' "$sources" "$rounds" | tr -d '\r')

@@ -311,7 +311,7 @@ LRESULT CWatchDialog::onNotify(const NMHDR& header)
     case LVN_ITEMCHANGED: {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         if ((change.uChanged & LVIF_STATE) != 0 && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) != 0)
-            selectionChanged(change.iItem);
+            selectionChanged(change.iItem, (change.uNewState & LVIS_SELECTED) != 0);
         return 0;
     }
     case NM_CUSTOMDRAW:
@@ -422,14 +422,17 @@ void CWatchDialog::showChanges(const ListViewChanges& changes)
         });
     }
     // The selection follows its source to where it stands now, or goes when the filter hides it.
+    // The list-view is told only when the place changes: asking it where its selection is would
+    // walk every row.
     selecting_ = true;
     const std::optional<std::size_t> at = selected_ ? rows_.shownPosition(*selected_) : std::nullopt;
-    const int selectedItem = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-    if (at && static_cast<int>(*at) != selectedItem) {
-        ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_SetItemState(list_, static_cast<int>(*at), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    } else if (!at && selectedItem >= 0) {
-        ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    const std::optional<int> place = at ? std::optional<int>(static_cast<int>(*at)) : std::nullopt;
+    if (place != selectedItem_) {
+        if (selectedItem_)
+            ListView_SetItemState(list_, *selectedItem_, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (place)
+            ListView_SetItemState(list_, *place, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        selectedItem_ = place;
     }
     selecting_ = false;
 }
@@ -474,15 +477,19 @@ void CWatchDialog::filterChanged()
     showSelected();
 }
 
-void CWatchDialog::selectionChanged(int item)
+void CWatchDialog::selectionChanged(int item, bool selected)
 {
     if (selecting_)
         return;
-    const int selectedItem = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-    if (selectedItem >= 0 && static_cast<std::size_t>(selectedItem) < rows_.shownCount())
-        selected_ = rows_.shown(static_cast<std::size_t>(selectedItem)).source;
-    else if (item >= -1)
+    if (selected && item >= 0 && static_cast<std::size_t>(item) < rows_.shownCount()) {
+        selectedItem_ = item;
+        selected_ = rows_.shown(static_cast<std::size_t>(item)).source;
+    } else if (!selected && (item == -1 || selectedItem_ == item)) {
+        selectedItem_.reset();
         selected_.reset();
+    } else {
+        return;
+    }
     showSelected();
 }
 
@@ -491,14 +498,12 @@ void CWatchDialog::showSelected()
 {
     const SourceRow* row = selected_ && rows_.shownPosition(*selected_) ? rows_.find(*selected_) : nullptr;
     if (row == nullptr) {
-        setText(IDC_WATCH_ITEMS, "");
-        setText(IDC_WATCH_EVENTS, "");
+        showPanes("", "");
         return;
     }
     std::vector<std::string> items;
     for (const auto& [name, value] : heartbeatItems(*row))
         items.push_back(name + ": " + value);
-    setText(IDC_WATCH_ITEMS, editLines(items));
     std::vector<std::string> lines;
     for (const watch::Event* event : events_.eventsOf(row->source, kShownEvents)) {
         std::string line = plainEventLine(*event, clock_);
@@ -506,10 +511,7 @@ void CWatchDialog::showSelected()
             line.pop_back();
         lines.push_back(std::move(line));
     }
-    setText(IDC_WATCH_EVENTS, editLines(lines));
-    // The latest event in sight.
-    const HWND events = GetDlgItem(window_, IDC_WATCH_EVENTS);
-    SendMessageW(events, EM_LINESCROLL, 0, SendMessageW(events, EM_GETLINECOUNT, 0, 0));
+    showPanes(editLines(items), editLines(lines));
 }
 
 void CWatchDialog::save()
@@ -561,6 +563,21 @@ void CWatchDialog::showTotals(const std::string& text)
         return; // no repaint for the same line
     totals_ = text;
     setText(IDC_WATCH_TOTALS, text);
+}
+
+void CWatchDialog::showPanes(const std::string& items, const std::string& events)
+{
+    if (items != itemsText_) {
+        itemsText_ = items;
+        setText(IDC_WATCH_ITEMS, items);
+    }
+    if (events != eventsText_) {
+        eventsText_ = events;
+        setText(IDC_WATCH_EVENTS, events);
+        // The latest event in sight.
+        const HWND pane = GetDlgItem(window_, IDC_WATCH_EVENTS);
+        SendMessageW(pane, EM_LINESCROLL, 0, SendMessageW(pane, EM_GETLINECOUNT, 0, 0));
+    }
 }
 
 void CWatchDialog::setText(int control, const std::string& text)

@@ -55,12 +55,13 @@ private:
     void sortBy(int column);
     void showSortArrow();
     void filterChanged();
-    void selectionChanged(int item);
+    void selectionChanged(int item, bool selected);
     void showSelected();
     void save();
     void end();
 
     void showTotals(const std::string& text);
+    void showPanes(const std::string& items, const std::string& events);
     void setText(int control, const std::string& text);
 
     HINSTANCE instance_;
@@ -74,9 +75,12 @@ private:
     WatchRows rows_;
     WatchEventLog events_;
     std::optional<std::string> selected_; // the selected source, wherever sorting puts it
+    std::optional<int> selectedItem_;     // where the list-view shows it selected
     bool selecting_ = false;              // the code moves the selection: not the user's choice
     bool finished_ = false;
-    std::string totals_; // the line shown over the list
+    std::string totals_;     // the line shown over the list
+    std::string itemsText_;  // the selected source's heartbeat, as shown
+    std::string eventsText_; // its events, as shown
     // When an age shown in the list next changes; the rows on the screen are repainted then.
     watch::TimePoint ageChange_ = watch::TimePoint::max();
     std::unique_ptr<WatchThread> thread_;

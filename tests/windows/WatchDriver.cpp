@@ -673,7 +673,11 @@ void measure(const std::string& program, const std::string& folder, int sources,
     const PROCESS_INFORMATION process = launch(program, " --watch", folder);
     const HWND window = awaitWindow(process.dwProcessId, kWatchCaption, std::chrono::seconds(30));
     const HWND list = GetDlgItem(window, kSources);
-    if (!waitFor(std::chrono::seconds(60), [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) >= sources; }))
+    // A burst that outruns the receive path loses datagrams: a request brings the missing ones.
+    const auto full = [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) >= sources; };
+    for (int request = 0; request < 4 && !waitFor(std::chrono::seconds(20), full); ++request)
+        click(window, kRequest);
+    if (!full())
         fail("the list did not reach " + std::to_string(sources) + " rows; it has " +
              std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
     step("the list holds " + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) + " rows");
@@ -693,7 +697,8 @@ void measure(const std::string& program, const std::string& folder, int sources,
         int x = 0;
         for (int i = 0; i < column; ++i)
             x += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
-        const LPARAM at = MAKELPARAM(x + 5, 5);
+        x += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)) / 2;
+        const LPARAM at = MAKELPARAM(x, 5);
         timed("sort", [&] {
             SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageW(header, WM_LBUTTONUP, 0, at);
