@@ -30,7 +30,7 @@ constexpr UINT_PTR kAgeTimer = 1;
 constexpr UINT kAgeTimerMs = 250;
 
 // The columns' widths in dialog units, in the order of kWatchColumns.
-constexpr std::array<int, kWatchColumnCount> kColumnWidths = {90, 70, 56, 30, 40, 36, 34, 34, 40};
+constexpr std::array<int, kWatchColumnCount> kColumnWidths = {80, 40, 52, 28, 36, 34, 44, 34, 46};
 
 constexpr std::string_view kCaption = "Zav Network Watch";
 // The selected source's latest events shown below the list.
@@ -226,7 +226,8 @@ void CWatchDialog::addColumns()
         column.cx = width.right;
         column.pszText = title.data();
         column.iSubItem = static_cast<int>(i);
-        ListView_InsertColumn(list_, static_cast<int>(i), &column);
+        // The wide message by name: the macro would send the ANSI one to a build without UNICODE.
+        SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
 }
 
@@ -458,11 +459,11 @@ void CWatchDialog::showSortArrow()
     for (std::size_t i = 0; i < kWatchColumnCount; ++i) {
         HDITEMW item{};
         item.mask = HDI_FORMAT;
-        Header_GetItem(header, static_cast<int>(i), &item);
+        SendMessageW(header, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
         item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
         if (kWatchColumns[i] == rows_.sortColumn())
             item.fmt |= rows_.ascending() ? HDF_SORTUP : HDF_SORTDOWN;
-        Header_SetItem(header, static_cast<int>(i), &item);
+        SendMessageW(header, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
 }
 

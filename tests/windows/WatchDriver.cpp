@@ -195,7 +195,9 @@ using Row = std::vector<std::string>;
 // What the list-view shows, row by row and column by column, as its owner gives it.
 class ListReader {
 public:
-    ListReader(HANDLE process, HWND list) : list_(list), memory_(process, sizeof(LVITEMW) + kText * sizeof(wchar_t)) {}
+    ListReader(HANDLE process, HWND list)
+        : list_(list), memory_(process, std::max(sizeof(LVITEMW), sizeof(HDITEMW)) + kText * sizeof(wchar_t))
+    {}
 
     std::string cell(int row, int column) const
     {
@@ -239,6 +241,26 @@ public:
             if (all[i][kSourceColumn] == source)
                 return static_cast<int>(i);
         return std::nullopt;
+    }
+
+    // The titles of the columns, as the header shows them.
+    std::vector<std::string> titles() const
+    {
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+        std::vector<std::string> all;
+        for (int column = 0; column < kColumns; ++column) {
+            HDITEMW item{};
+            item.mask = HDI_TEXT;
+            item.cchTextMax = kText;
+            item.pszText = reinterpret_cast<LPWSTR>(memory_.at(sizeof(HDITEMW)));
+            memory_.write(0, &item, sizeof item);
+            SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(memory_.at()));
+            std::wstring text(kText, L'\0');
+            memory_.read(sizeof(HDITEMW), text.data(), text.size() * sizeof(wchar_t));
+            text.resize(text.find(L'\0'));
+            all.push_back(narrow(text));
+        }
+        return all;
     }
 
     // The row's place on the screen.
@@ -488,6 +510,10 @@ void watchAlone(const std::string& program, const std::string& folder, const std
     expect((style & WS_THICKFRAME) != 0 && (style & WS_MAXIMIZEBOX) != 0, "the window can be resized");
     const HWND listWindow = GetDlgItem(window, kSources);
     const ListReader list(process.hProcess, listWindow);
+    const std::vector<std::string> titles = list.titles();
+    expect(titles == std::vector<std::string>{"Source", "Device", "Address", "Port", "Version", "Interval",
+                                              "Last Heard", "State", "Messages"},
+           "the columns are titled Source ... Messages: " + describe({titles}));
 
     // The two applications answer the watch's heartbeat request at its start.
     const Row lamp = awaitCell(list, "acme-lamp.hall", kStateColumn, "alive", "acme-lamp.hall appears, alive");
