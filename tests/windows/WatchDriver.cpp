@@ -58,6 +58,7 @@ constexpr int kAddressColumn = 2;
 constexpr int kPortColumn = 3;
 constexpr int kVersionColumn = 4;
 constexpr int kIntervalColumn = 5;
+constexpr int kHeardColumn = 6;
 constexpr int kStateColumn = 7;
 constexpr int kMessagesColumn = 8;
 constexpr int kColumns = 9;
@@ -517,9 +518,19 @@ void watchAlone(const std::string& program, const std::string& folder, const std
 
     // The two applications answer the watch's heartbeat request at its start.
     const Row lamp = awaitCell(list, "acme-lamp.hall", kStateColumn, "alive", "acme-lamp.hall appears, alive");
-    expect(lamp == Row{"acme-lamp.hall", "lamp", "127.0.0.1", "41001", "2.1.0", "5 min", lamp[6], "alive", "1"},
+    expect(lamp ==
+               Row{"acme-lamp.hall", "lamp", "127.0.0.1", "41001", "2.1.0", "5 min", lamp[kHeardColumn], "alive", "1"},
            "its row holds what its heartbeat announced:" + describe({lamp}));
     awaitCell(list, "brite-blinds.bedroom", kVersionColumn, "0.9", "brite-blinds.bedroom appears with its version");
+    // The age counts on its own while nothing is heard from the source.
+    const std::string heard = lamp[kHeardColumn];
+    std::string later = heard;
+    const bool counted = waitFor(std::chrono::seconds(10), [&] {
+        const std::optional<Row> now = list.rowOf("acme-lamp.hall");
+        later = now ? (*now)[kHeardColumn] : "";
+        return now && later != heard && (*now)[kMessagesColumn] == "1";
+    });
+    expect(counted, "acme-lamp.hall's last heard counts on: " + heard + " then " + later);
 
     // Our own application: appears, changes its version, ends, comes back.
     own.send("hbeat.app", "1.0.0");
