@@ -83,7 +83,6 @@ public:
     void beginRebuild() override { all_ = true; }
 
     bool all() const noexcept { return all_; }
-    bool any() const noexcept { return all_ || shifted_ || !ranges_.empty(); }
     // The ranges of shown rows (first, last) to repaint, within the `count` rows shown now.
     template <typename Visit>
     void forEachRange(std::size_t count, Visit visit) const

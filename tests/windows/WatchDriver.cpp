@@ -619,6 +619,26 @@ void watchAlone(const std::string& program, const std::string& folder, const std
                                                     LVNI_SELECTED) == *list.indexOf(kOwnSource),
            "the selection stays with its source");
 
+    // A larger frame: the list takes the room, the buttons keep to the bottom.
+    const auto rectOf = [&](int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(window, id), &r);
+        return r;
+    };
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const RECT listBefore = rectOf(kSources);
+    const RECT saveBefore = rectOf(kSave);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT listAfter = rectOf(kSources);
+    const RECT saveAfter = rectOf(kSave);
+    expect(listAfter.right - listAfter.left == listBefore.right - listBefore.left + 200 &&
+               listAfter.bottom - listAfter.top == listBefore.bottom - listBefore.top + 150,
+           "resized 200 by 150 pixels larger, the list grows as much");
+    expect(saveAfter.top - saveBefore.top == 150 && saveAfter.left == saveBefore.left,
+           "and the buttons move down with the frame's bottom");
+
     // Request Heartbeats: every application answers again.
     const std::string before = list.rowOf("acme-lamp.hall")->at(kMessagesColumn);
     click(window, kRequest);
