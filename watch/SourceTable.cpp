@@ -134,12 +134,12 @@ void SourceTable::heard(const Observation& seen, TimePoint now)
         } else if (record.state != SourceState::Alive) {
             // Back first, with what was known of it; then what its heartbeat changed.
             record.state = SourceState::Alive;
-            emit(EventKind::Returned, record, now);
+            addEvent(EventKind::Returned, record, now);
         }
         if (!isNew && record.heartbeatSeen && fields != record.fields) {
             std::vector<FieldChange> changes = changesBetween(record.fields, fields);
             record.fields = std::move(fields);
-            emit(EventKind::Changed, record, now, std::move(changes));
+            addEvent(EventKind::Changed, record, now, std::move(changes));
         } else if (!isNew) {
             record.fields = std::move(fields);
         }
@@ -147,18 +147,18 @@ void SourceTable::heard(const Observation& seen, TimePoint now)
         record.lastSign = now;
     }
     if (isNew)
-        emit(EventKind::Appeared, record, now);
+        addEvent(EventKind::Appeared, record, now);
 
     if (isEndHeartbeat(seen)) {
         if (record.state != SourceState::Ended) {
             record.state = SourceState::Ended;
-            emit(EventKind::Ended, record, now);
+            addEvent(EventKind::Ended, record, now);
         }
     } else if (!heartbeat && record.state != SourceState::Alive) {
         // Any message is a sign of life; the late and silent times start again from it.
         record.state = SourceState::Alive;
         record.lastSign = now;
-        emit(EventKind::Returned, record, now);
+        addEvent(EventKind::Returned, record, now);
     }
     reschedule(entry);
 }
@@ -255,10 +255,10 @@ void SourceTable::advance(TimePoint now)
         SourceRecord& record = entry->record;
         if (record.state == SourceState::Alive) {
             record.state = SourceState::Late;
-            emit(EventKind::Late, record, due);
+            addEvent(EventKind::Late, record, due);
         } else if (record.state == SourceState::Late) {
             record.state = SourceState::Silent;
-            emit(EventKind::Silent, record, due);
+            addEvent(EventKind::Silent, record, due);
         }
         reschedule(*entry);
     }
@@ -309,7 +309,7 @@ Summary SourceTable::stateCounts() const
     return summary;
 }
 
-void SourceTable::emit(EventKind kind, const SourceRecord& record, TimePoint at, std::vector<FieldChange> changes)
+void SourceTable::addEvent(EventKind kind, const SourceRecord& record, TimePoint at, std::vector<FieldChange> changes)
 {
     Event event;
     event.kind = kind;

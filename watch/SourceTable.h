@@ -84,7 +84,7 @@ private:
     // Puts right the first places whose sources have been heard since they were placed.
     void settle();
     void unschedule(Entry& entry);
-    void emit(EventKind kind, const SourceRecord& record, TimePoint at, std::vector<FieldChange> changes = {});
+    void addEvent(EventKind kind, const SourceRecord& record, TimePoint at, std::vector<FieldChange> changes = {});
 
     std::size_t maxSources_;
     Entries entries_; // in the order last heard: the front was heard longest ago

@@ -2,6 +2,8 @@
 
 #include "app/desktop/CBrowser.h"
 #include "app/desktop/CSondrikDlg.h"
+#include "app/desktop/watch/CWatchWindow.h"
+#include "zav/EventLog.h"
 
 #include <QFont>
 #include <QLoggingCategory>
@@ -53,6 +55,16 @@ bool CSondrikApp::initInstance(const platform::Services& services, std::span<con
     CSondrikDlg dialog(services, catalog);
     dialog.exec(); // its result is not used
     return false;
+}
+
+void CSondrikApp::watchNetwork(const platform::Services& services)
+{
+    // The messaging library reports to the system log, as it does when the dialog is open.
+    zav::createEventLog("sondrik", true, services);
+    // Shown under the watch's own menu entry and icon.
+    setDesktopFileName(QStringLiteral("sondrik-watch"));
+    CWatchWindow window(services);
+    window.exec();
 }
 
 } // namespace app

@@ -28,6 +28,8 @@ public:
     // Shows the selection dialog modally, with the tests of `catalog`, until the user ends it. Gives
     // false: the program has no message loop of its own and ends with the dialog.
     bool initInstance(const platform::Services& services, std::span<const TestKind> catalog = testCatalog());
+    // `sondrik-desktop --watch`: shows the watch window until the user ends it.
+    void watchNetwork(const platform::Services& services);
 };
 
 } // namespace app

@@ -2,12 +2,14 @@
 
 #include "app/desktop/CProgressDialog.h"
 #include "app/desktop/CReportDialog.h"
+#include "app/desktop/watch/CWatchWindow.h"
 #include "app/runner/RunSession.h"
 #include "platform/CancelSignal.h"
 #include "report/ReportFormat.h"
 #include "ui_SondrikDlg.h"
 #include "zav/EventLog.h"
 
+#include <QAction>
 #include <QMessageBox>
 
 #include <chrono>
@@ -54,6 +56,14 @@ void CSondrikDlg::initialise(std::span<const TestKind> catalog)
     connect(ui_->exit, &QPushButton::clicked, this, [this] { done(0); });
     connect(ui_->selectAll, &QPushButton::clicked, this, &CSondrikDlg::selectAll);
     connect(ui_->selectNone, &QPushButton::clicked, this, &CSondrikDlg::selectNone);
+    // The window manager owns the caption's menu here and takes no items from the program: the
+    // watch is the dialog's context menu item instead (right button, the Menu key), with a shortcut.
+    auto* watch = new QAction(QStringLiteral("&Watch the Network..."), this);
+    watch->setObjectName(QStringLiteral("watchTheNetwork"));
+    watch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(watch, &QAction::triggered, this, &CSondrikDlg::watchNetwork);
+    addAction(watch);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     createEventLog();
     selectAll();
@@ -138,6 +148,13 @@ void CSondrikDlg::runTests()
         return;
     report.loadReport(std::move(findings.run.reportBytes));
     report.exec();
+}
+
+// The watch window, modal as the report window is; the watch ends with it.
+void CSondrikDlg::watchNetwork()
+{
+    CWatchWindow window(services_, this);
+    window.exec();
 }
 
 void CSondrikDlg::selectAll()

@@ -49,6 +49,7 @@ private:
     void destroyTests();
 
     void runTests();
+    void watchNetwork();
     void selectAll();
     void selectNone();
     void setAll(bool checked);

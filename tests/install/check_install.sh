@@ -20,24 +20,30 @@ version=$("$prefix/bin/sondrik" --version) || fail "the installed program does n
 
 "$(dirname "$0")/../help/check_pages.sh" "$prefix/share/sondrik/help" || fail "the help pages are not installed whole"
 
-entry="$prefix/share/applications/sondrik.desktop"
-if [[ ! -f "$entry" ]]; then
-  fail "share/applications/sondrik.desktop is missing"
-else
+# A desktop entry: valid, starting the installed program with `exec`, naming an installed icon and
+# the windows' class.
+check_entry() {
+  local entry="$prefix/share/applications/$1" exec=$2
+  if [[ ! -f "$entry" ]]; then
+    fail "share/applications/$1 is missing"
+    return
+  fi
   if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the entry"
+    desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with $1"
   else
     echo "note: desktop-file-validate is missing (scripts/install-deps.sh installs it); not validated" >&2
   fi
   value() { sed -n "s/^$1=//p" "$entry"; }
-  [[ "$(value Exec)" == "sondrik" ]] || fail "Exec is '$(value Exec)', not the installed program's name"
-  [[ -x "$prefix/bin/$(value Exec)" ]] || fail "Exec names no installed program"
+  [[ "$(value Exec)" == "$exec" ]] || fail "$1: Exec is '$(value Exec)', not '$exec'"
+  [[ -x "$prefix/bin/${exec%% *}" ]] || fail "$1: Exec names no installed program"
   icon=$(value Icon)
-  [[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ]] || fail "Icon '$icon' is not installed"
+  [[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ]] || fail "$1: Icon '$icon' is not installed"
   # Qt names a window's class after the program file.
-  [[ "$(value StartupWMClass)" == "sondrik" ]] || fail "StartupWMClass is '$(value StartupWMClass)'"
-  [[ "$(value Terminal)" == "false" ]] || fail "the dialog needs no terminal"
-fi
+  [[ "$(value StartupWMClass)" == "sondrik" ]] || fail "$1: StartupWMClass is '$(value StartupWMClass)'"
+  [[ "$(value Terminal)" == "false" ]] || fail "$1: the window needs no terminal"
+}
+check_entry sondrik.desktop sondrik
+check_entry sondrik-watch.desktop "sondrik-desktop --watch"
 svg="$prefix/share/icons/hicolor/scalable/apps/sondrik.svg"
 if [[ -f "$svg" ]]; then
   grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "the icon is no SVG image"

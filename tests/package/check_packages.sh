@@ -52,6 +52,7 @@ if [[ -f "$desktop_deb" ]]; then
   desktop_files=$(contents "$desktop_deb")
   for path in /usr/bin/sondrik-desktop /usr/share/applications/sondrik.desktop \
               /usr/share/icons/hicolor/scalable/apps/sondrik.svg /usr/share/metainfo/org.example.sondrik.metainfo.xml \
+              /usr/share/applications/sondrik-watch.desktop /usr/share/icons/hicolor/scalable/apps/sondrik-watch.svg \
               /usr/share/doc/sondrik-desktop/copyright; do
     grep -qx "$path" <<<"$desktop_files" || fail "the sondrik-desktop package lacks $path"
   done
