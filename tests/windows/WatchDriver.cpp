@@ -64,8 +64,11 @@ constexpr int kMessagesColumn = 8;
 constexpr int kColumns = 9;
 constexpr const char* kWatchCaption = "Zav Network Watch";
 
-// The application this driver plays.
+// The application this driver plays, and another whose name has letters beyond ASCII (UTF-8).
 constexpr const char* kOwnSource = "zav-driver.desk";
+constexpr const char* kForeignSource = "zav-l\xc3\xbc"
+                                       "men.k\xc3\xbc"
+                                       "che";
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -331,9 +334,9 @@ public:
     ~OwnApplication() { ::closesocket(socket_); }
 
     // A heartbeat of `schema` ("hbeat.app", "hbeat.end") announcing `version`.
-    void send(const std::string& schema, const std::string& version) const
+    void send(const std::string& schema, const std::string& version, const std::string& source = kOwnSource) const
     {
-        const std::string text = "zav-stat\n{\nhop=1\nsource=" + std::string(kOwnSource) + "\ntarget=*\n}\n" + schema +
+        const std::string text = "zav-stat\n{\nhop=1\nsource=" + source + "\ntarget=*\n}\n" + schema +
                                  "\n{\ninterval=10\nport=" + std::to_string(port_) +
                                  "\nremote-ip=127.0.0.1\nversion=" + version + "\n}\n";
         sockaddr_in hub{};
@@ -644,6 +647,17 @@ void watchAlone(const std::string& program, const std::string& folder, const std
     click(window, kRequest);
     awaitCell(list, "acme-lamp.hall", kMessagesColumn, std::to_string(std::stoi(before) + 1),
               "Request Heartbeats brings acme-lamp.hall's heartbeat again");
+
+    // What the network sends is shown as data: letters beyond ASCII as they are, a control
+    // character and a byte that is no UTF-8 escaped.
+    own.send("hbeat.app", "2.0\x07\xff", kForeignSource);
+    const Row odd = awaitCell(list, kForeignSource, kStateColumn, "alive",
+                              "a source named in letters beyond ASCII appears under its name");
+    expect(odd[kVersionColumn] == "2.0\\x07\\xff" && odd[kDeviceColumn] == "l\xc3\xbc"
+                                                                           "men",
+           "its version shows the control character and the stray byte escaped: " + odd[kVersionColumn]);
+    own.send("hbeat.end", "2.0", kForeignSource);
+    awaitCell(list, kForeignSource, kStateColumn, "ended", "and it ends");
 
     // Save: the common dialog, given the file's name.
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(kSave, BN_CLICKED),

@@ -63,6 +63,10 @@ assert change["changes"] == {"version": {"old": "1.0.0", "new": "1.1.0"}}, chang
 lamp = next(e for e in events if e.get("source") == "acme-lamp.hall")
 assert (lamp["event"], lamp["port"], lamp["interval_minutes"], lamp["schema"]) == ("appeared", 41001, 5, "hbeat.app"), lamp
 assert all(e["event"] != "summary" for e in events)
+# A version with a control character and a byte that is no UTF-8: the text as JSON keeps it, and
+# its bytes beside it in hex.
+odd = next(e for e in events if e.get("source") == "zav-l\u00fcmen.k\u00fcche")
+assert (odd["event"], odd["version"], odd["version_bytes"]) == ("appeared", "2.0\u0007\ufffd", "322e3007ff"), odd
 PYTHON
-echo "ok the saved events tell what happened: appeared, changed, ended, returned"
+echo "ok the saved events tell what happened: appeared, changed, ended, returned; odd bytes kept"
 echo PASS
