@@ -5,11 +5,13 @@
 // - sondrik-desktop.exe --watch: the window appears with the two applications that answered its
 //   heartbeat request; our own application appears, changes its version, ends and comes back, and
 //   the list-view's rows (read with LVM_GETITEMTEXT, as a screen reader reads them) show each
-//   step, the state by word and by colour; the filter narrows the rows; a click on a column's
-//   header sorts by it, a second click turns the order round; the selected row's heartbeat and
-//   events show below; "Request Heartbeats" brings every application's heartbeat anew; "Save..."
-//   writes the events to the file it is given; Esc ends the program, which leaves the hub with its
-//   end heartbeat (the hub passes it on to this driver, as to every application).
+//   step, the state by word and by colour, the age counting on; the filter narrows the rows; a
+//   click on a column's header sorts by it, a second click turns the order round; the selected
+//   row's heartbeat and events show below; a larger frame gives the list the room; "Request
+//   Heartbeats" brings every application's heartbeat anew; a source named beyond ASCII, with a
+//   control character in its version, shows as data; "Save..." writes the events to the file it
+//   is given; Esc ends the program, which leaves the hub with its end heartbeat (the hub passes it
+//   on to this driver, as to every application).
 // - sondrik-desktop.exe: the test-selection dialog's system menu opens the same window, modal over
 //   the dialog; the close box ends it, with the end heartbeat, and the dialog takes input again.
 //
