@@ -27,11 +27,12 @@ declare -A group=(
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
   [xvfb]="xvfb xauth"
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux bsdutils python3"
-  [windesk]="msitools wixl xvfb xauth binutils"
+  [windesk]="msitools wixl xvfb xauth binutils python3-jsonschema"
 )
 # fonts-liberation: Arial in the report renders as Liberation Sans. desktop-file-utils checks the
 # desktop entry; xmllint with the XHTML DTDs of w3c-sgml-lib validates the help pages.
 # bsdutils' script gives a Wine program a console; python3 reads its JSON findings (tests/wine).
+# python3-jsonschema checks the events that the Windows watch window saves (tests/windows).
 
 chosen=()
 for argument in "$@"; do

@@ -21,9 +21,9 @@ echo "Screenshots in $out:" >&2
 ls -1 "$out" >&2
 
 # The Windows desktop program under Wine (its look is Wine's), when a Windows build is there
-# (scripts/windows.sh makes build/windows): the dialog, the progress window, the error box and the
-# report window, driven by tests/windows/dialog_driver.exe on a virtual display in a private network
-# namespace; then the report that its complete run showed, as a Chromium-based browser draws it (Qt
+# (scripts/windows.sh makes build/windows): the dialog, the progress window, the error box, the
+# report window and the live watch, driven by tests/windows/dialog_driver.exe and watch_driver.exe
+# on a virtual display in a private network namespace; then the report that its complete run showed, as a Chromium-based browser draws it (Qt
 # WebEngine: Wine has no browser engine here, and its report window stands empty).
 windows=${SONDRIK_WINDOWS_BUILD_DIR:-build/windows}
 if [[ -f $windows/bin/sondrik-desktop.exe && -f $windows/tests/windows/dialog_driver.exe ]]; then
@@ -31,6 +31,11 @@ if [[ -f $windows/bin/sondrik-desktop.exe && -f $windows/tests/windows/dialog_dr
   tests/wine/make-prefix.sh "$windows/wine-template"
   SONDRIK_SCREENSHOTS=$PWD/$out tests/wine/wine-run.sh --template "$windows/wine-template" --script -- \
     tests/windows/desktop_dialog_test.sh "$windows/bin/sondrik-desktop.exe" "$windows/tests/windows/dialog_driver.exe" \
+    "$windows/tests/windows/fake_hub" "$windows/tests/windows/fake_app" "$PWD"
+  # The live watch's window: three applications, one of them ended, another selected.
+  cmake --build "$windows" --target watch_driver
+  SONDRIK_SCREENSHOTS=$PWD/$out tests/wine/wine-run.sh --template "$windows/wine-template" --script -- \
+    tests/windows/desktop_watch_test.sh "$windows/bin/sondrik-desktop.exe" "$windows/tests/windows/watch_driver.exe" \
     "$windows/tests/windows/fake_hub" "$windows/tests/windows/fake_app" "$PWD"
   cmake --build "$build" --target page_snapshot
   QTWEBENGINE_DISABLE_SANDBOX=1 scripts/with-xvfb.sh "$build/tests/gui/page_snapshot" \

@@ -2,6 +2,7 @@
 
 #include "app/runner/RunSession.h"
 #include "app/windows/CProgressDialog.h"
+#include "app/windows/CWatchDialog.h"
 #include "app/windows/ReportViewer.h"
 #include "platform/CancelSignal.h"
 #include "platform/win32/WideText.h"
@@ -90,6 +91,13 @@ INT_PTR CSondrikDlg::handle(UINT message, WPARAM wParam, LPARAM)
         if (HIWORD(wParam) == BN_CLICKED)
             onCommand(LOWORD(wParam));
         return TRUE;
+    case WM_SYSCOMMAND:
+        // The low four bits of a system command are the system's own.
+        if ((wParam & 0xFFF0) != IDM_WATCH_NETWORK)
+            return FALSE; // the system's commands: move, close...
+        watchNetwork();
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
+        return TRUE;
     case WM_DESTROY:
         // The tests go before the window and its check boxes.
         destroyTests();
@@ -113,6 +121,12 @@ void CSondrikDlg::initialise()
     zav::createEventLog("sondrik", true, services_);
     setAll(true);
     createTests();
+
+    // The live watch opens from the system menu, so that the layout stays as it is.
+    if (const HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, IDM_WATCH_NETWORK, L"Watch the Network...");
+    }
 }
 
 void CSondrikDlg::createTests()
@@ -149,6 +163,13 @@ void CSondrikDlg::onCommand(int id)
     default:
         break;
     }
+}
+
+// Modal over the dialog: a run and the watch never join the network at once from one program.
+void CSondrikDlg::watchNetwork()
+{
+    CWatchDialog watch(instance_, services_);
+    watch.doModal(window_);
 }
 
 void CSondrikDlg::setAll(bool checked)

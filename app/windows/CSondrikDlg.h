@@ -3,7 +3,7 @@
 // tests, from its initialisation until its window goes. Run Tests hands the session the checked
 // tests, which run on the session's thread behind a modal progress window, so that the dialog keeps
 // repainting through a run's waits and the run can be cancelled; a complete report then opens in
-// the report window.
+// the report window. Its system menu opens the live watch of the network (CWatchDialog).
 #pragma once
 
 #include "app/runner/TestCatalog.h"
@@ -43,6 +43,7 @@ private:
     void onCommand(int id);
 
     void runTests();
+    void watchNetwork();
     void setAll(bool checked);
 
     HINSTANCE instance_;

@@ -8,6 +8,8 @@
 #define IDD_REPORT_DIALOG 132
 // The progress window of a run: ours, numbered above the two layouts the program inherited.
 #define IDD_PROGRESS 140
+// The live watch of the network, a window of its own.
+#define IDD_WATCH 141
 
 #define IDI_SONDRIK 1
 
@@ -28,6 +30,22 @@
 #define IDC_PROGRESS_TEST 1020
 #define IDC_PROGRESS_WAIT 1021
 #define IDC_PROGRESS_BAR 1022
+
+// Live watch window; Esc and the close box are IDCANCEL.
+#define IDC_WATCH_TOTALS 1030
+#define IDC_WATCH_FILTER_LABEL 1031
+#define IDC_WATCH_FILTER 1032
+#define IDC_WATCH_SOURCES 1033
+#define IDC_WATCH_ITEMS_LABEL 1034
+#define IDC_WATCH_ITEMS 1035
+#define IDC_WATCH_EVENTS_LABEL 1036
+#define IDC_WATCH_EVENTS 1037
+#define IDC_WATCH_REQUEST 1038
+#define IDC_WATCH_SAVE 1039
+
+// The test-selection dialog's system menu: "Watch the Network...". A system command's low four
+// bits are the system's own, so the number is a multiple of 16 below the system's range (0xF000).
+#define IDM_WATCH_NETWORK 0x0110
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

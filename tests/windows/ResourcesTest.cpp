@@ -1,12 +1,13 @@
 // The desktop program's resources as Windows reads them: the numbered texts through loadText
 // (LoadStringA), the selection dialog's and the report window's layouts as the dialog manager builds
-// them, the progress window's buttons, the version and the manifest. Expected values are typed in from the layout and
+// them, the progress window's buttons, the live watch's window, the version and the manifest. Expected values are typed in from the layout and
 // the texts the report shows, not taken from the resource script.
 #include "resources/TextLookup.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -304,6 +305,63 @@ TEST(ProgressLayout, CancelIsAnOrdinaryButtonThatEscPresses)
     char barClass[64] = {};
     GetClassNameA(GetDlgItem(window, 1022), barClass, sizeof barClass);
     EXPECT_STREQ(barClass, "msctls_progress32");
+    DestroyWindow(window);
+}
+
+// The live watch's window: resizable, a virtual list-view in report mode, the filter first in the
+// tab order, and no default button, so that Enter in the filter sends nothing.
+TEST(WatchLayout, ResizableWindowWithAVirtualListAndTheControlsInTabOrder)
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    const HWND window = CreateDialogParamW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(141), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(window, nullptr) << "error " << GetLastError();
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    EXPECT_STREQ(caption, L"Zav Network Watch");
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_NE(style & WS_THICKFRAME, 0) << "resizable";
+    EXPECT_NE(style & WS_SYSMENU, 0) << "a close box";
+    EXPECT_EQ(style & DS_MODALFRAME, 0);
+
+    const HWND list = GetDlgItem(window, 1033);
+    ASSERT_NE(list, nullptr);
+    wchar_t className[64] = {};
+    GetClassNameW(list, className, 64);
+    EXPECT_STREQ(className, L"SysListView32");
+    const LONG listStyle = GetWindowLongW(list, GWL_STYLE);
+    EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_NE(listStyle & LVS_OWNERDATA, 0) << "a virtual list: the rows come from the code";
+    EXPECT_NE(listStyle & LVS_SINGLESEL, 0);
+
+    struct Button {
+        int id;
+        const wchar_t* text;
+    };
+    for (const Button& button : {Button{1038, L"Request &Heartbeats"}, Button{1039, L"&Save..."}}) {
+        wchar_t text[64] = {};
+        GetWindowTextW(GetDlgItem(window, button.id), text, 64);
+        EXPECT_STREQ(text, button.text);
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(window, button.id), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    }
+    wchar_t label[32] = {};
+    GetWindowTextW(GetDlgItem(window, 1031), label, 32);
+    EXPECT_STREQ(label, L"&Filter:") << "Alt+F reaches the filter";
+
+    // Filter, list, heartbeat items, events, Request Heartbeats, Save, and round again.
+    const std::vector<int> expected = {1032, 1033, 1035, 1037, 1038, 1039, 1032};
+    std::vector<int> order;
+    HWND control = GetDlgItem(window, 1032);
+    order.push_back(GetDlgCtrlID(control));
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        control = GetNextDlgTabItem(window, control, FALSE);
+        order.push_back(GetDlgCtrlID(control));
+    }
+    EXPECT_EQ(order, expected);
+    for (const int pane : {1035, 1037})
+        EXPECT_NE(GetWindowLongW(GetDlgItem(window, pane), GWL_STYLE) & ES_READONLY, 0) << pane;
     DestroyWindow(window);
 }
 

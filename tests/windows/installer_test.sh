@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The .msi as a user gets it: installed under Wine (msiexec /i /qn), with its folder on the system's
-# PATH and one product name; the installed sondrik.exe /run started where the Start-menu shortcut
-# starts the programs (the installation folder, from where they move to the user's own
-# %LOCALAPPDATA%\sondrik) against a hub in a private network namespace; then uninstalled
-# (msiexec /x /qn): nothing of ours may be left in Program Files, the Start menu, the PATH or the
-# registry, and the Zav settings stay as they were.
+# PATH, its two Start-menu shortcuts (the dialog and the live watch) and one product name; the
+# installed sondrik.exe /run started where the Start-menu shortcuts start the programs (the
+# installation folder, from where they move to the user's own %LOCALAPPDATA%\sondrik) against a
+# hub in a private network namespace; then uninstalled (msiexec /x /qn): nothing of ours may be
+# left in Program Files, the Start menu, the PATH or the registry, and the Zav settings stay as
+# they were.
 #
 #   tests/wine/wine-run.sh --template PREFIX --script -- installer_test.sh MSI FAKE_HUB SOURCE_DIR
 set -euo pipefail
@@ -51,6 +52,16 @@ strings -el "$shortcut" | grep -q 'AppData' && fail "the shortcut names the inst
 strings -el "$shortcut" | grep -qx 'C:\\Program Files\\sondrik\\\?' ||
   fail "the shortcut does not start the program in its installation folder"
 echo "ok the Start-menu shortcut starts sondrik-desktop.exe in the installation folder"
+# The live watch's shortcut: the same program, in the same folder, with --watch.
+watch_shortcut=$(find "$c/ProgramData/Microsoft/Windows/Start Menu" "$c/users" -name 'Zav Network Watch.lnk' 2>/dev/null | head -n1)
+[[ -n $watch_shortcut ]] || fail "no Start-menu shortcut 'Zav Network Watch'"
+strings "$watch_shortcut" | grep -qx 'C:\\Program Files\\sondrik\\sondrik-desktop.exe' ||
+  fail "the watch's shortcut does not start sondrik-desktop.exe"
+strings -el "$watch_shortcut" | grep -qx -- '--watch' || fail "the watch's shortcut does not give --watch"
+strings -el "$watch_shortcut" | grep -qx 'C:\\Program Files\\sondrik\\\?' ||
+  fail "the watch's shortcut does not start the program in its installation folder"
+strings -el "$shortcut" | grep -q -- '--watch' && fail "the dialog's shortcut gives --watch too"
+echo "ok the Start-menu shortcut 'Zav Network Watch' starts sondrik-desktop.exe --watch in the installation folder"
 user_folder=$c/users/$(id -un)/AppData/Local/sondrik
 [[ ! -e $user_folder ]] || fail "the installer made the installing user's folder $user_folder"
 
@@ -93,6 +104,7 @@ echo "ok the installed sondrik.exe /run, started in the installation folder, mad
 "$WINE" msiexec /x "$(winpath /tmp/sondrik.msi)" /qn || fail "msiexec /x failed with $?"
 [[ ! -e $installed ]] || fail "Program Files\\sondrik is still there: $(find "$installed")"
 [[ ! -e $shortcut ]] || fail "the Start-menu shortcut is still there"
+[[ ! -e $watch_shortcut ]] || fail "the watch's Start-menu shortcut is still there"
 left=$(reg_query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\sondrik')
 [[ -z $left ]] || fail "the event source's registration is still there: $left"
 [[ -z $(reg_query 'HKCU\Software\sondrik') ]] || fail "HKCU\\Software\\sondrik is still there"
