@@ -2,8 +2,8 @@
 
 #include "app/desktop/CBrowser.h"
 #include "app/desktop/CSondrikDlg.h"
-#include "platform/Privileges.h"
 #include "app/desktop/watch/CWatchWindow.h"
+#include "platform/Privileges.h"
 #include "zav/EventLog.h"
 
 #include <QFont>
