@@ -5,6 +5,7 @@
 // focus is; Ctrl+P prints, Ctrl+S saves a copy of the report, Ctrl+F finds text (F3 finds it again).
 #pragma once
 
+#include "app/desktop/ReportWindow.h"
 #include "resources/Settings.h"
 
 #include <QDialog>
@@ -21,7 +22,7 @@ namespace app {
 
 class CBrowser;
 
-class CReportDialog : public QDialog {
+class CReportDialog : public QDialog, public ReportWindow {
     Q_OBJECT
 
 public:
@@ -33,7 +34,9 @@ public:
 
     // Once the run has written the report: places the window and loads the report, the bytes the run
     // wrote to "zavtest.html" in the working directory, to be shown then.
-    void loadReport(std::string bytes);
+    void loadReport(std::string bytes) override;
+
+    QDialog& dialog() override { return *this; }
 
     CBrowser& browser() const;
 
