@@ -50,15 +50,18 @@ std::unique_ptr<ReportWindowModule>& processModule()
 
 } // namespace
 
-std::string ReportWindowModule::installedPath()
+std::string ReportWindowModule::installedPathFor(const std::string& programPath)
 {
     // SONDRIK_REPORT_MODULE_FROM_BINDIR: "../lib/<triplet>/sondrik/sondrik-report-window.so" or the
     // like, worked out by the build from the install folders; the build tree has the same layout.
-    const std::optional<std::string> program = platform::runningProgramFile();
-    if (!program)
-        return SONDRIK_REPORT_MODULE_INSTALLED;
-    const std::filesystem::path folder = common::pathFromUtf8(*program).parent_path();
+    const std::filesystem::path folder = common::pathFromUtf8(programPath).parent_path();
     return common::utf8Of((folder / SONDRIK_REPORT_MODULE_FROM_BINDIR).lexically_normal());
+}
+
+std::string ReportWindowModule::installedPath()
+{
+    const std::optional<std::string> program = platform::runningProgramFile();
+    return program ? installedPathFor(*program) : std::string(SONDRIK_REPORT_MODULE_INSTALLED);
 }
 
 ReportWindowModule& ReportWindowModule::instance()

@@ -18,6 +18,8 @@ class ReportWindowModule {
 public:
     // The module of this installation; a program without /proc takes the installed path.
     static std::string installedPath();
+    // Where the module lies for the desktop program's file at `programPath`.
+    static std::string installedPathFor(const std::string& programPath);
 
     // The maker of this process: `use`'s, or the installed module's, loaded now if it is not yet.
     static ReportWindowModule& instance();
