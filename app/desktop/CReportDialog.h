@@ -1,12 +1,11 @@
 // The report window: a modal window with a web view that shows "zavtest.html" of the working
 // directory as this run wrote it (its bytes from the run, not from the disk), opened after each run at the top-left corner of its owner's client area, at the size of
-// its layout. It is made when the run starts, so that the report shows the moment the run ends. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
+// its layout. It is made ahead of the run, hidden, so that the report shows the moment the run ends. It behaves as a viewer: it may be resized and maximised; Alt+Left, Backspace and the
 // mouse's back button go back, Alt+Right and its forward button forward; Esc closes it wherever the
 // focus is; Ctrl+P prints, Ctrl+S saves a copy of the report, Ctrl+F finds text (F3 finds it again).
 #pragma once
 
 #include "app/desktop/ReportWindow.h"
-#include "resources/Settings.h"
 
 #include <QDialog>
 
@@ -27,9 +26,9 @@ class CReportDialog : public QDialog, public ReportWindow {
 
 public:
     // `owner` is the window that takes no input while this one is open (the selection dialog);
-    // `helpPages` the folder of the help pages installed with the program. The window is made when
-    // a run starts, hidden: its web view starts the web engine while the tests run.
-    explicit CReportDialog(QWidget* owner = nullptr, std::string helpPages = settings::helpPagesPath());
+    // `helpPages` the folder of the help pages installed with the program. The window is made ahead
+    // of the run that it shows, hidden: its web view starts the web engine before the run ends.
+    CReportDialog(QWidget* owner, std::string helpPages);
     ~CReportDialog() override;
 
     // Once the run has written the report: places the window and loads the report, the bytes the run

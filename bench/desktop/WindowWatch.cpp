@@ -264,8 +264,12 @@ int main(int argc, char** argv)
         for (const int top : {78, 107, 137}) // Hub, Firewall, Scan for Zav Applications: off
             click(dialog.x + 42, dialog.y + top + 8);
     }
-    click(dialog.x + 63, dialog.y + 257);             // Run Tests
-    runTool({"xdotool", "mousemove", "1010", "760"}); // away from the windows: no hover to redraw
+    // Run Tests, then the pointer away from the windows (no hover to redraw), by a tool not waited for:
+    // a short run's report may be on the screen before the tool ends, and is timed as it comes.
+    std::string x = std::to_string(dialog.x + 63), y = std::to_string(dialog.y + 257);
+    std::string tool = "xdotool", move = "mousemove", press = "click", button = "1", awayX = "1010", awayY = "760";
+    const pid_t clicker = start({tool.data(), move.data(), x.data(), y.data(), press.data(), button.data(), move.data(),
+                                 awayX.data(), awayY.data(), nullptr});
     const double clicked = nowMs();
     double written = 0;
     Window report;
@@ -275,6 +279,7 @@ int main(int argc, char** argv)
     const double shown = firstPainted(display, report);
     const double drawn = lastChanged(display, report);
     std::printf("written_to_window_ms %.1f\nwritten_to_painted_ms %.1f\n", shown - written, drawn - written);
+    ::waitpid(clicker, nullptr, 0);
     finish(program);
     return 0;
 }
