@@ -47,15 +47,21 @@ measure() { # PROGRAM BASELINE WATCHER PAIRS REPORT_RUNS
   cd "$work/reports"
   echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+  # One sample; nothing when the watcher fails or takes longer than a minute (it says why on standard
+  # error, kept in the scratch folder), so that one bad sample costs the figures no more than itself.
+  sample() {
+    timeout 60 "$watcher" "$@" 2>>"$work/watcher.log" || { echo "(a sample failed: $*)" >&2; true; }
+  }
   local i program_ms baseline_ms
   for ((i = 0; i < pairs; i++)); do
     if ((i % 2 == 0)); then
-      baseline_ms=$("$watcher" launch "$baseline" 2>/dev/null | awk '{ print $2 }')
-      program_ms=$("$watcher" launch "$program" 2>/dev/null | awk '{ print $2 }')
+      baseline_ms=$(sample launch "$baseline" | awk '{ print $2 }')
+      program_ms=$(sample launch "$program" | awk '{ print $2 }')
     else
-      program_ms=$("$watcher" launch "$program" 2>/dev/null | awk '{ print $2 }')
-      baseline_ms=$("$watcher" launch "$baseline" 2>/dev/null | awk '{ print $2 }')
+      program_ms=$(sample launch "$program" | awk '{ print $2 }')
+      baseline_ms=$(sample launch "$baseline" | awk '{ print $2 }')
     fi
+    [[ -n $program_ms && -n $baseline_ms ]] || continue
     echo "program $program_ms" >>"$figures"
     echo "baseline $baseline_ms" >>"$figures"
     awk -v p="$program_ms" -v b="$baseline_ms" 'BEGIN { printf "ratio %.3f\n", p / b }' >>"$figures"
@@ -65,18 +71,18 @@ measure() { # PROGRAM BASELINE WATCHER PAIRS REPORT_RUNS
   for ((i = 0; i < runs; i++)); do
     for kind in quick full; do
       rm -f zavtest.html
-      "$watcher" report "$kind" "$program" 2>/dev/null | while read -r line; do echo "${kind}_$line"; done >>"$figures"
+      sample report "$kind" "$program" | while read -r line; do echo "${kind}_$line"; done >>"$figures"
     done
   done
   echo "load average at the end:   $(cut -d' ' -f1-3 /proc/loadavg)"
 
   echo
-  printf '%-44s %10s %17s\n' "launch to dialog painted, $pairs pairs" "median ms" "(range)"
+  printf '%-44s %10s %17s\n' "launch to dialog painted, $(grep -c '^ratio' "$figures") pairs" "median ms" "(range)"
   printf '%-44s %10s %17s\n' "  $(basename "$program")" "$(median program "$figures")" "($(range program "$figures"))"
   printf '%-44s %10s %17s\n' "  minimal Qt dialog, same layout" "$(median baseline "$figures")" "($(range baseline "$figures"))"
   printf '%-44s %10s %17s\n' "  ratio of each pair (goal <= 1.5)" "$(median ratio "$figures")x" "($(range ratio "$figures"))"
   echo
-  printf '%-44s %10s %17s\n' "report file in place to window, $runs runs" "median ms" "(range)"
+  printf '%-44s %10s %17s\n' "report file in place to window, $runs runs each" "median ms" "(range)"
   for kind in quick full; do
     printf '%-44s %10s %17s\n' "  $kind run: window first drawn" "$(median "${kind}_written_to_window_ms" "$figures")" \
       "($(range "${kind}_written_to_window_ms" "$figures"))"

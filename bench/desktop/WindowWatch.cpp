@@ -212,8 +212,11 @@ double lastChanged(Display& display, const Window& window)
         return both;
     };
     std::vector<std::uint8_t> last = columns();
-    double changed = nowMs();
+    const double begun = nowMs();
+    double changed = begun;
     while (nowMs() - changed < kSettledMs) {
+        if (nowMs() - begun > kTimeoutMs)
+            fail("the report window never kept still");
         ::usleep(500);
         std::vector<std::uint8_t> seen = columns();
         if (seen != last) {
