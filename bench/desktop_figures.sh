@@ -47,8 +47,9 @@ measure() { # PROGRAM BASELINE WATCHER PAIRS REPORT_RUNS
   cd "$work/reports"
   echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-  # One sample; nothing when the watcher fails or takes longer than a minute (it says why on standard
-  # error, kept in the scratch folder), so that one bad sample costs the figures no more than itself.
+  # One sample; nothing when the watcher fails or takes longer than a minute (what it and the program
+  # say on standard error goes to a log in the scratch folder), so that one bad sample costs the
+  # figures no more than itself.
   sample() {
     timeout 60 "$watcher" "$@" 2>>"$work/watcher.log" || { echo "(a sample failed: $*)" >&2; true; }
   }
