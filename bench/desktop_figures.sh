@@ -1,48 +1,115 @@
 #!/usr/bin/env bash
-# Figures of the desktop program, each the median of five runs (with the smallest and largest), on
-# Qt's offscreen platform and on a virtual X display (Xvfb): launch to the dialog shown; from the end
-# of a run (the tests the program has, on a small LAN with a hub; the report file in place) to the
-# report window shown, to the report loaded and to the window painted with it; memory with the
-# report open (RSS of this process, and RSS and PSS summed over the web engine's processes, where
-# PSS shares each page among the processes that map it), and of the dialog before any run and while
-# the tests run (when the report window's web engine starts); and how long Cancel takes to close the
-# progress window and give the dialog back. Each run is one walk through the program
-# (tests/gui/DesktopTour.cpp), in a private network namespace.
-#   bench/desktop_figures.sh [BUILD_DIR]       default build/release, configured and built here
+# Figures of the desktop program as users run it: the default (Release) build installed with
+# `cmake --install` into a scratch prefix, on a real X server (Xvfb), timed from outside by
+# bench/desktop/WindowWatch.cpp, which changes nothing in the program.
+#
+#   launch   from just before the program starts to its dialog's first pixels on the screen, in
+#            interleaved pairs with a minimal Qt Widgets dialog of the same layout built and
+#            installed the same way (bench/desktop/MinimalDialog.cpp), the order swapped every pair;
+#            each side's median and range, and the median of the pairs' ratios. Goal: at most 1.5x.
+#   report   from the report file in place (the kernel tells the watcher of the folder) to the report
+#            window painted with the report (the last change of its pixels before they keep still
+#            for 1.5 s), after a quick run (Network Settings alone: the run takes milliseconds) and
+#            after a full run (every test, the scan's 5 s included), taken in turns.
+#            Goal: at most 100 ms after either.
+#
+# The runs take place in a private network namespace (scripts/isolated.sh) holding the Xvfb, with a
+# registry store of a freshly installed PC and no hub. The machine's load average is printed at the
+# start and the end: the figures are only as quiet as the machine.
+#
+#   bench/desktop_figures.sh [BUILD_DIR] [PAIRS] [REPORT_RUNS]   default build/release, 15, 7
+#   bench/desktop_figures.sh --measure PROGRAM BASELINE WATCHER PAIRS REPORT_RUNS
+#       the measuring part alone, for programs installed elsewhere (an older build, say); it must
+#       run on an X display inside a private network namespace, as the first form arranges.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 
-build=${1:-build/release}
+median() { # NAME FILE: the median of the values of the lines "NAME VALUE"
+  awk -v name="$1" '$1 == name { print $2 }' "$2" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+range() { # NAME FILE: the smallest and the largest
+  awk -v name="$1" '$1 == name { print $2 }' "$2" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'
+}
+
+measure() { # PROGRAM BASELINE WATCHER PAIRS REPORT_RUNS
+  local program=$1 baseline=$2 watcher=$3 pairs=$4 runs=$5
+  local work figures
+  work=$(mktemp -d)
+  figures=$work/figures
+  # shellcheck source=scripts/lan.sh
+  source scripts/lan.sh
+  lan_write_usual_store "$work/registry.reg"
+  export ZAV_REGISTRY=$work/registry.reg
+  mkdir "$work/reports"
+  cd "$work/reports"
+  echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  # One sample; nothing when the watcher fails or takes longer than a minute (what it and the program
+  # say on standard error goes to a log in the scratch folder), so that one bad sample costs the
+  # figures no more than itself.
+  sample() {
+    timeout 60 "$watcher" "$@" 2>>"$work/watcher.log" || { echo "(a sample failed: $*)" >&2; true; }
+  }
+  local i program_ms baseline_ms
+  for ((i = 0; i < pairs; i++)); do
+    if ((i % 2 == 0)); then
+      baseline_ms=$(sample launch "$baseline" | awk '{ print $2 }')
+      program_ms=$(sample launch "$program" | awk '{ print $2 }')
+    else
+      program_ms=$(sample launch "$program" | awk '{ print $2 }')
+      baseline_ms=$(sample launch "$baseline" | awk '{ print $2 }')
+    fi
+    [[ -n $program_ms && -n $baseline_ms ]] || continue
+    echo "program $program_ms" >>"$figures"
+    echo "baseline $baseline_ms" >>"$figures"
+    awk -v p="$program_ms" -v b="$baseline_ms" 'BEGIN { printf "ratio %.3f\n", p / b }' >>"$figures"
+  done
+
+  local kind line
+  for ((i = 0; i < runs; i++)); do
+    for kind in quick full; do
+      rm -f zavtest.html
+      sample report "$kind" "$program" | while read -r line; do echo "${kind}_$line"; done >>"$figures"
+    done
+  done
+  echo "load average at the end:   $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  echo
+  printf '%-44s %10s %17s\n' "launch to dialog painted, $(grep -c '^ratio' "$figures") pairs" "median ms" "(range)"
+  printf '%-44s %10s %17s\n' "  $(basename "$program")" "$(median program "$figures")" "($(range program "$figures"))"
+  printf '%-44s %10s %17s\n' "  minimal Qt dialog, same layout" "$(median baseline "$figures")" "($(range baseline "$figures"))"
+  printf '%-44s %10s %17s\n' "  ratio of each pair (goal <= 1.5)" "$(median ratio "$figures")x" "($(range ratio "$figures"))"
+  echo
+  printf '%-44s %10s %17s\n' "report file in place to window, $runs runs each" "median ms" "(range)"
+  for kind in quick full; do
+    printf '%-44s %10s %17s\n' "  $kind run: window first drawn" "$(median "${kind}_written_to_window_ms" "$figures")" \
+      "($(range "${kind}_written_to_window_ms" "$figures"))"
+    printf '%-44s %10s %17s\n' "  $kind run: report painted (goal <= 100)" "$(median "${kind}_written_to_painted_ms" "$figures")" \
+      "($(range "${kind}_written_to_painted_ms" "$figures"))"
+  done
+  cd /
+  rm -rf "$work"
+}
+
+if [[ ${1:-} == --measure ]]; then
+  shift
+  measure "$@"
+  exit 0
+fi
+
+build=$(realpath -m "${1:-build/release}")
+pairs=${2:-15}
+runs=${3:-7}
 scripts/install-deps.sh --with-xvfb
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIK_BUILD_GUI=ON -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target desktop_tour
-tour="$build/tests/gui/desktop_tour"
-runs=5
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-# The launch is counted from just before the tour's program starts.
-launch='SONDRIK_TOUR_LAUNCHED_NS=$(date +%s%N) exec "$0" --timings'
-for ((i = 1; i <= runs; i++)); do
-  QT_QPA_PLATFORM=offscreen scripts/isolated.sh bash -c "$launch" "$tour" >>"$scratch/offscreen" 2>"$scratch/err" ||
-    { cat "$scratch/err" >&2; exit 1; }
-  scripts/isolated.sh scripts/with-xvfb.sh bash -c "$launch" "$tour" >>"$scratch/xvfb" 2>"$scratch/err" ||
-    { cat "$scratch/err" >&2; exit 1; }
-done
-
-median() { # FILE NAME
-  awk -v name="$2" '$1 == name { print $2 }' "$1" | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-spread() { # FILE NAME: the smallest and the largest
-  awk -v name="$2" '$1 == name { print $2 }' "$1" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'
-}
-
-printf '%-26s %10s %17s %10s %17s\n' "median of $runs" offscreen "(range)" Xvfb "(range)"
-for name in launch_to_dialog_ms written_to_window_ms written_to_loaded_ms written_to_painted_ms report_open_rss_kb \
-            report_open_tree_rss_kb report_open_tree_pss_kb idle_tree_rss_kb idle_tree_pss_kb running_tree_rss_kb \
-            running_tree_pss_kb cancel_to_window_gone_ms cancel_to_dialog_free_ms; do
-  printf '%-26s %10s %17s %10s %17s\n' "$name" "$(median "$scratch/offscreen" "$name")" "($(spread "$scratch/offscreen" "$name"))" \
-    "$(median "$scratch/xvfb" "$name")" "($(spread "$scratch/xvfb" "$name"))"
-done
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONDRIK_BUILD_GUI=ON -DSONDRIK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target sondrik sondrik-desktop sondrik-report-window portlist window_watch minimal_dialog
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --component bench >/dev/null
+bench=$prefix/libexec/sondrik-bench
+scripts/isolated.sh scripts/with-xvfb.sh "$self" --measure "$prefix/bin/sondrik-desktop" "$bench/minimal_dialog" \
+  "$bench/window_watch" "$pairs" "$runs"

@@ -37,3 +37,16 @@ if(NOT SONDRIK_HELP_FROM_BINDIR STREQUAL _sondrik_build_relative)
   message(WARNING "With these install folders the help pages lie at ${SONDRIK_HELP_FROM_BINDIR} from the "
                   "program: the build tree's sondrik finds them only once installed.")
 endif()
+
+# The desktop program's report window, a module that the program loads when it prepares a report:
+# <root>/<libdir>/sondrik/sondrik-report-window.so, found from the program's folder like the help
+# pages; the build tree has it in the same place.
+set(SONDRIK_BUILD_MODULEDIR "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/sondrik")
+set(SONDRIK_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/sondrik")
+file(RELATIVE_PATH SONDRIK_REPORT_MODULE_FROM_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_LIBDIR}/sondrik/sondrik-report-window.so")
+file(RELATIVE_PATH _sondrik_build_relative "${SONDRIK_BUILD_BINDIR}" "${SONDRIK_BUILD_MODULEDIR}/sondrik-report-window.so")
+if(NOT SONDRIK_REPORT_MODULE_FROM_BINDIR STREQUAL _sondrik_build_relative)
+  message(WARNING "With these install folders the report window module lies at ${SONDRIK_REPORT_MODULE_FROM_BINDIR} "
+                  "from the program: the build tree's sondrik-desktop finds it only once installed.")
+endif()

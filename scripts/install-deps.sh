@@ -11,7 +11,8 @@
 #   fuzz     the libFuzzer targets (clang)
 #   format   clang-format, for the code's layout (.clang-format)
 #   package  the .deb packages and their checks (man-db renders the manual pages)
-#   xvfb     a real X display, for screenshots (also: --with-xvfb)
+#   xvfb     a real X display, for screenshots and the desktop figures, with xdotool to click
+#            (also: --with-xvfb)
 #   windows  cross-building for Windows and testing under Wine (scripts/windows.sh)
 #   windesk  the Windows desktop program's installer (msitools: wixl) and its tests under Wine on
 #            a virtual display (Xvfb); needs the windows group too
@@ -25,7 +26,7 @@ declare -A group=(
   [fuzz]="clang libclang-rt-14-dev"
   [format]="clang-format"
   [package]="scdoc man-db gzip dpkg-dev lintian appstream"
-  [xvfb]="xvfb xauth"
+  [xvfb]="xvfb xauth xdotool"
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest nlohmann-json3-dev iproute2 util-linux bsdutils python3"
   [windesk]="msitools wixl xvfb xauth binutils python3-jsonschema"
 )

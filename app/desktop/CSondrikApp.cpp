@@ -1,6 +1,5 @@
 #include "app/desktop/CSondrikApp.h"
 
-#include "app/desktop/CBrowser.h"
 #include "app/desktop/CSondrikDlg.h"
 #include "app/desktop/watch/CWatchWindow.h"
 #include "platform/Privileges.h"
@@ -26,10 +25,6 @@ void CSondrikApp::prepareProcess(std::ostream& err)
         qputenv(kSandboxVariable, "1");
         err << "sondrik: running as root, so the report view runs without its sandbox\n";
     }
-    // The web view shares its graphics context with the windows that host it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The report window's pages come under a scheme of ours, which the web engine must know first.
-    CBrowser::registerScheme();
     // The web engine describes its graphics set-up on standard error each time it starts: nothing
     // for the user. QT_LOGGING_RULES still turns it back on.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"

@@ -1,7 +1,8 @@
 #include "app/desktop/CSondrikDlg.h"
 
 #include "app/desktop/CProgressDialog.h"
-#include "app/desktop/CReportDialog.h"
+#include "app/desktop/ReportWindow.h"
+#include "app/desktop/ReportWindowModule.h"
 #include "app/desktop/watch/CWatchWindow.h"
 #include "app/runner/RunSession.h"
 #include "app/runner/RunSummary.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <string>
@@ -48,6 +50,32 @@ CSondrikDlg::CSondrikDlg(const platform::Services& services, std::span<const Tes
 CSondrikDlg::~CSondrikDlg()
 {
     destroyTests();
+}
+
+// The first paint is the moment to make the report window: the dialog is on the screen by then, and
+// the user has yet to choose the tests.
+void CSondrikDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (painted_)
+        return;
+    painted_ = true;
+    QTimer::singleShot(0, this, &CSondrikDlg::prepareReportWindow);
+}
+
+void CSondrikDlg::prepareReportWindow()
+{
+    if (nextReport_ || !session_ || !isVisible())
+        return;
+    nextReport_ = ReportWindowModule::instance().make(this, helpPages_);
+}
+
+// The window made ahead, else one made now; none when the module cannot be loaded.
+std::unique_ptr<ReportWindow> CSondrikDlg::takeReportWindow()
+{
+    if (nextReport_)
+        return std::move(nextReport_);
+    return ReportWindowModule::instance().make(this, helpPages_);
 }
 
 void CSondrikDlg::initialise(std::span<const TestKind> catalog)
@@ -96,6 +124,7 @@ void CSondrikDlg::done(int result)
 {
     QDialog::done(result);
     destroyTests();
+    nextReport_.reset();
 }
 
 std::array<QCheckBox*, 4> CSondrikDlg::checkBoxes() const
@@ -103,9 +132,16 @@ std::array<QCheckBox*, 4> CSondrikDlg::checkBoxes() const
     return {ui_->networkSettings, ui_->hub, ui_->firewall, ui_->scanForApplications};
 }
 
+void CSondrikDlg::runTests()
+{
+    runAndReport();
+    // The next run's window is made once this run's is closed, not while it is shown.
+    QTimer::singleShot(0, this, &CSondrikDlg::prepareReportWindow);
+}
+
 // The tests run on the session's thread behind a modal progress window whose Cancel ends the run.
 // The selection is read here, when the run starts.
-void CSondrikDlg::runTests()
+void CSondrikDlg::runAndReport()
 {
     if (!session_)
         return;
@@ -127,9 +163,9 @@ void CSondrikDlg::runTests()
     // Tells the progress window that the run has ended, queued to this thread.
     watch.ended = [&progress] { QMetaObject::invokeMethod(&progress, &CProgressDialog::finish, Qt::QueuedConnection); };
     session_->start(chosen, std::string(report::kReportFileName), std::move(watch));
-    // The report window is made now, hidden: its web engine starts while the tests run, in the time
-    // this thread would otherwise wait, and the report shows as soon as the run ends.
-    CReportDialog report(this, helpPages_);
+    // The report window is the one made ahead, or else made now, hidden: its web engine starts while
+    // the tests run, in the time this thread would otherwise wait.
+    const std::unique_ptr<ReportWindow> report = takeReportWindow();
     if (!session_->waitForEnd(kQuietRun))
         progress.exec(); // until the run's thread says it has ended
     RunFindings findings = session_->finish();
@@ -147,13 +183,21 @@ void CSondrikDlg::runTests()
     }
     if (findings.run.outcome != RunOutcome::ReportWritten)
         return;
+    if (!report) {
+        const QString text =
+            QStringLiteral("The report was written to %1, but the report window could not be opened: %2")
+                .arg(fromBytes(report::kReportFileName), ReportWindowModule::instance().error());
+        QMessageBox box(QMessageBox::Critical, fromBytes(kMessageCaption), text, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     std::vector<std::string> notes;
     for (const TestFindings& test : findings.tests)
         for (const AdviceNote& note : test.notes)
             notes.push_back(note.text);
-    report.showSummary(summaryLine(session_->kinds(), findings.tests, false), notes);
-    report.loadReport(std::move(findings.run.reportBytes));
-    report.exec();
+    report->showSummary(summaryLine(session_->kinds(), findings.tests, false), notes);
+    report->loadReport(std::move(findings.run.reportBytes));
+    report->dialog().exec();
 }
 
 // The watch window, modal as the report window is; the watch ends with it.

@@ -29,6 +29,8 @@
 #include "app/desktop/CReportDialog.h"
 #include "app/desktop/CSondrikApp.h"
 #include "app/desktop/CSondrikDlg.h"
+#include "app/desktop/ReportWindowEntry.h"
+#include "app/desktop/ReportWindowModule.h"
 #include "diagnostics/zavTestHub.h"
 #include "platform/CancelSignal.h"
 #include "platform/posix/PosixServices.h"
@@ -454,6 +456,7 @@ int main(int argc, char** argv)
 
     CSondrikApp::prepareProcess(std::cerr);
     CSondrikApp app(argc, argv);
+    app::ReportWindowModule::use(&sondrik_make_report_window);
     if (options.screenshots && QGuiApplication::platformName() != QLatin1String("xcb"))
         return fail("screenshots are taken from an X display (run under Xvfb)");
 

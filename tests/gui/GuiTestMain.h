@@ -1,8 +1,11 @@
 // The main function of a GUI test program: the process is cut off from the real network and given
-// mounts of its own before any thread starts, then set up as the desktop program sets itself up.
+// mounts of its own before any thread starts, then set up as the desktop program sets itself up,
+// with the report window linked in rather than loaded as a module.
 #pragma once
 
 #include "app/desktop/CSondrikApp.h"
+#include "app/desktop/ReportWindowEntry.h"
+#include "app/desktop/ReportWindowModule.h"
 
 #include <QString>
 #include <QTest>
@@ -32,6 +35,7 @@ const QString& noPrivateMounts();
         ::gui_testing::isolateProcess();                                                                               \
         app::CSondrikApp::prepareProcess(std::cerr);                                                                   \
         app::CSondrikApp app(argc, argv);                                                                              \
+        app::ReportWindowModule::use(&sondrik_make_report_window);                                                     \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -56,6 +56,9 @@ if [[ -f "$desktop_deb" ]]; then
               /usr/share/doc/sondrik-desktop/copyright; do
     grep -qx "$path" <<<"$desktop_files" || fail "the sondrik-desktop package lacks $path"
   done
+  # The report window, which the program loads from its library folder when it prepares a report.
+  grep -qE "^/usr/lib/([^/]+/)?sondrik/sondrik-report-window\.so$" <<<"$desktop_files" ||
+    fail "the sondrik-desktop package lacks the report window module"
   # The help pages come with sondrik, on which this package depends: two packages holding one
   # file would not install side by side.
   grep -q "/usr/share/sondrik/help/" <<<"$desktop_files" && fail "sondrik-desktop holds help pages too"
