@@ -39,12 +39,14 @@ if(NOT SONDRIK_HELP_FROM_BINDIR STREQUAL _sondrik_build_relative)
 endif()
 
 # The desktop program's report window, a module that the program loads when it prepares a report:
-# <root>/<libdir>/sondrik/sondrik-report-window.so, found from the program's folder like the help
-# pages; the build tree has it in the same place.
-set(SONDRIK_BUILD_MODULEDIR "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/sondrik")
-set(SONDRIK_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/sondrik")
+# <root>/<libdir>/sondrik/modules/sondrik-report-window.so, found from the program's folder like the
+# help pages; the build tree has it in the same place. The folder lies two below the library folder:
+# the loader never searches it, so the package needs no ldconfig call (CPack adds one, as maintainer
+# scripts, for a shared object one folder below /usr/lib).
+set(SONDRIK_BUILD_MODULEDIR "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/sondrik/modules")
+set(SONDRIK_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/sondrik/modules")
 file(RELATIVE_PATH SONDRIK_REPORT_MODULE_FROM_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}"
-     "${CMAKE_INSTALL_FULL_LIBDIR}/sondrik/sondrik-report-window.so")
+     "${CMAKE_INSTALL_FULL_LIBDIR}/sondrik/modules/sondrik-report-window.so")
 file(RELATIVE_PATH _sondrik_build_relative "${SONDRIK_BUILD_BINDIR}" "${SONDRIK_BUILD_MODULEDIR}/sondrik-report-window.so")
 if(NOT SONDRIK_REPORT_MODULE_FROM_BINDIR STREQUAL _sondrik_build_relative)
   message(WARNING "With these install folders the report window module lies at ${SONDRIK_REPORT_MODULE_FROM_BINDIR} "

@@ -52,7 +52,7 @@ std::unique_ptr<ReportWindowModule>& processModule()
 
 std::string ReportWindowModule::installedPathFor(const std::string& programPath)
 {
-    // SONDRIK_REPORT_MODULE_FROM_BINDIR: "../lib/<triplet>/sondrik/sondrik-report-window.so" or the
+    // SONDRIK_REPORT_MODULE_FROM_BINDIR: "../lib/<triplet>/sondrik/modules/sondrik-report-window.so" or the
     // like, worked out by the build from the install folders; the build tree has the same layout.
     const std::filesystem::path folder = common::pathFromUtf8(programPath).parent_path();
     return common::utf8Of((folder / SONDRIK_REPORT_MODULE_FROM_BINDIR).lexically_normal());

@@ -1,5 +1,5 @@
 // Where the desktop program's report windows come from: the module installed with the program as
-// <prefix>/lib/.../sondrik/sondrik-report-window.so, found from the running program's own file like
+// <prefix>/lib/.../sondrik/modules/sondrik-report-window.so, found from the running program's own file like
 // the help pages (never from the working directory or the environment), and loaded the first time a
 // window is wanted. A program that links the report window in (the GUI tests) names its maker
 // instead, and nothing is loaded.

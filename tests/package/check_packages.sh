@@ -57,7 +57,7 @@ if [[ -f "$desktop_deb" ]]; then
     grep -qx "$path" <<<"$desktop_files" || fail "the sondrik-desktop package lacks $path"
   done
   # The report window, which the program loads from its library folder when it prepares a report.
-  grep -qE "^/usr/lib/([^/]+/)?sondrik/sondrik-report-window\.so$" <<<"$desktop_files" ||
+  grep -qE "^/usr/lib/([^/]+/)?sondrik/modules/sondrik-report-window\.so$" <<<"$desktop_files" ||
     fail "the sondrik-desktop package lacks the report window module"
   # The help pages come with sondrik, on which this package depends: two packages holding one
   # file would not install side by side.
