@@ -1,5 +1,7 @@
 #include "platform/WorkingFolder.h"
 
+#include "platform/win32/SystemLibraryFunction.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -75,9 +77,11 @@ bool leaveInstallationFolder()
     const std::optional<FolderIdentity> installed = identityOf(*program);
     if (!installed || identityOf(*current) != installed)
         return false;
+    // shell32 only here, where a run started in the installation folder needs it.
+    const auto folderPath = systemLibraryFunction<decltype(::SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t localAppData[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                  localAppData)))
+    if (folderPath == nullptr ||
+        FAILED(folderPath(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, localAppData)))
         return false;
     const std::wstring own = std::wstring(localAppData) + L"\\sondrik";
     // Made by the first run of each user; ERROR_ALREADY_EXISTS on every later one.
