@@ -233,10 +233,13 @@ void SourceTable::settle()
         const std::optional<TimePoint> due = dueTime(entry->record);
         if (due && *due == deadlines_.begin()->first)
             return;
-        unschedule(*entry);
+        // The place itself moves, without freeing and making one; a heartbeat's due time is
+        // mostly the latest of all, so the search for the new place starts at the end.
+        auto place = deadlines_.extract(deadlines_.begin());
+        entry->deadline = due;
         if (due) {
-            entry->deadline = due;
-            deadlines_.emplace(*due, entry);
+            place.value().first = *due;
+            deadlines_.insert(deadlines_.end(), std::move(place));
         }
     }
 }
