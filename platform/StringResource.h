@@ -1,5 +1,5 @@
 // The program's own string resources, where the system keeps them in the program file (Windows'
-// STRINGTABLE, read with LoadStringA). The texts themselves are the resources' (resources/).
+// STRINGTABLE, read as LoadStringA reads it). The texts themselves are the resources' (resources/).
 #pragma once
 
 #include <cstddef>

@@ -112,9 +112,7 @@ std::vector<FieldChange> changesBetween(const SourceFields& before, const Source
 }
 
 SourceTable::SourceTable(std::size_t maxSources) : maxSources_(std::max<std::size_t>(maxSources, 1))
-{
-    index_.reserve(std::min(maxSources_, kDefaultMaxSources));
-}
+{}
 
 void SourceTable::heard(const Observation& seen, TimePoint now)
 {
@@ -165,11 +163,11 @@ void SourceTable::heard(const Observation& seen, TimePoint now)
 
 SourceTable::Entry& SourceTable::entryFor(const std::string& source, TimePoint now, bool& isNew)
 {
-    if (const auto found = index_.find(source); found != index_.end()) {
+    if (const Entries::iterator* found = index_.find(source)) {
         // Now the one heard last: to the back.
-        entries_.splice(entries_.end(), entries_, found->second);
+        entries_.splice(entries_.end(), entries_, *found);
         isNew = false;
-        return *found->second;
+        return **found;
     }
     if (entries_.size() >= maxSources_)
         forgetLongestUnheard();
@@ -177,7 +175,7 @@ SourceTable::Entry& SourceTable::entryFor(const std::string& source, TimePoint n
     entry.record.source = source;
     entry.record.firstHeard = now;
     entry.record.lastSign = now;
-    index_.emplace(entry.record.source, std::prev(entries_.end()));
+    index_.insert(entry.record.source, std::prev(entries_.end()));
     isNew = true;
     return entry;
 }
@@ -235,10 +233,13 @@ void SourceTable::settle()
         const std::optional<TimePoint> due = dueTime(entry->record);
         if (due && *due == deadlines_.begin()->first)
             return;
-        unschedule(*entry);
+        // The place itself moves, without freeing and making one; a heartbeat's due time is
+        // mostly the latest of all, so the search for the new place starts at the end.
+        auto place = deadlines_.extract(deadlines_.begin());
+        entry->deadline = due;
         if (due) {
-            entry->deadline = due;
-            deadlines_.emplace(*due, entry);
+            place.value().first = *due;
+            deadlines_.insert(deadlines_.end(), std::move(place));
         }
     }
 }
@@ -281,8 +282,8 @@ std::vector<Event> SourceTable::takeEvents()
 
 const SourceRecord* SourceTable::find(std::string_view source) const
 {
-    const auto found = index_.find(source);
-    return found == index_.end() ? nullptr : &found->second->record;
+    const Entries::iterator* found = index_.find(source);
+    return found == nullptr ? nullptr : &(*found)->record;
 }
 
 Summary SourceTable::stateCounts() const

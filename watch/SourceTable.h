@@ -10,6 +10,7 @@
 #include "watch/Clock.h"
 #include "watch/Event.h"
 #include "watch/Observation.h"
+#include "watch/SourceIndex.h"
 #include "watch/SourceRecord.h"
 
 #include <cstddef>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,8 +87,8 @@ private:
     void addEvent(EventKind kind, const SourceRecord& record, TimePoint at, std::vector<FieldChange> changes = {});
 
     std::size_t maxSources_;
-    Entries entries_; // in the order last heard: the front was heard longest ago
-    std::unordered_map<std::string_view, Entries::iterator> index_; // keys view the records' sources
+    Entries entries_;                      // in the order last heard: the front was heard longest ago
+    SourceIndex<Entries::iterator> index_; // keys view the records' sources
     std::set<std::pair<TimePoint, Entry*>> deadlines_;
     std::uint64_t forgotten_ = 0;
     std::vector<Event> events_;

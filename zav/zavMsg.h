@@ -125,7 +125,9 @@ private:
         }
 
     private:
-        std::array<T, N> inPlace{};
+        // Not cleared when made: only the first `count` are ever read, and a message is made for
+        // every datagram.
+        std::array<T, N> inPlace;
         std::vector<T> spilled;
         std::size_t count = 0;
     };
@@ -135,13 +137,14 @@ private:
     // lowered as they are read out. Items become zavMsgItem objects (and this body is emptied) only
     // when the body changes or a caller asks for the items themselves, which the program never
     // does on the receive path.
+    // Plain pairs of numbers, left unset until written (see SmallList).
     struct Span {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t offset;
+        std::uint32_t length;
     };
     struct ParsedValue {
         Span value;
-        std::uint32_t item = 0; // index into names
+        std::uint32_t item; // index into names
     };
     struct ParsedBody {
         SmallList<Span, 8> names;

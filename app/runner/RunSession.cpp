@@ -47,7 +47,7 @@ RunSession::~RunSession()
         tests_.erase(tests_.begin());
 }
 
-void RunSession::start(const Selection& chosen, std::string reportPath, Watch watch)
+void RunSession::prepare(const Selection& chosen)
 {
     if (worker_.joinable())
         worker_.join();
@@ -60,6 +60,11 @@ void RunSession::start(const Selection& chosen, std::string reportPath, Watch wa
     hostAddresses_.forget();
     findings_ = RunFindings{};
     ended_ = false;
+}
+
+void RunSession::start(const Selection& chosen, std::string reportPath, Watch watch)
+{
+    prepare(chosen);
     worker_ = std::thread([this, path = std::move(reportPath), watch = std::move(watch)] { work(path, watch); });
 }
 
@@ -110,7 +115,10 @@ RunFindings RunSession::finish()
 
 RunFindings RunSession::run(const Selection& chosen, std::string reportPath, Watch watch)
 {
-    start(chosen, std::move(reportPath), std::move(watch));
+    // The caller would only wait for a worker: the run goes on the caller's thread instead, which
+    // spares starting one (milliseconds of the terminal program's run under Wine).
+    prepare(chosen);
+    work(std::move(reportPath), watch);
     return finish();
 }
 

@@ -72,10 +72,13 @@ public:
     // Waits for the run that start() began to end, and gives what it found. The cancel signal is
     // lowered again, ready for the next run.
     RunFindings finish();
-    // start() and finish() in one, for a front end that has nothing to do meanwhile.
+    // A run as start() and finish() give it, for a front end that has nothing to do meanwhile: on
+    // the caller's own thread, which the watch's calls come on too.
     RunFindings run(const Selection& chosen, std::string reportPath = "zavtest.html", Watch watch = {});
 
 private:
+    // Before a run: the previous worker gone, the selection taken, the snapshots forgotten.
+    void prepare(const Selection& chosen);
     void work(std::string reportPath, const Watch& watch);
 
     SnapshotRegistry registry_;

@@ -63,10 +63,12 @@ SystemError checkName(const std::wstring& path)
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemError(static_cast<int>(error));
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(name.get(), &information))
+    // The attributes alone: GetFileInformationByHandle would add the volume, a query to the
+    // system's mount manager that the check does not need.
+    FILE_BASIC_INFO information{};
+    if (!::GetFileInformationByHandleEx(name.get(), FileBasicInfo, &information, sizeof information))
         return lastError();
-    const DWORD attributes = information.dwFileAttributes;
+    const DWORD attributes = information.FileAttributes;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return SystemError(ERROR_CANT_ACCESS_FILE);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)

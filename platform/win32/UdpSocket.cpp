@@ -5,6 +5,8 @@
 // drop count per socket; the PC's own count stands in for it (GetUdpStatistics).
 #include "platform/UdpSocket.h"
 
+#include "platform/win32/SystemLibraryFunction.h"
+
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
@@ -30,8 +32,11 @@ namespace {
 // a closed port: above all a receive buffer that was full.
 std::optional<DWORD> udpInErrors() noexcept
 {
+    // iphlpapi (and the DNS client it loads) only for a watch that counts drops, not at every start.
+    static const auto udpStatistics =
+        systemLibraryFunction<decltype(::GetUdpStatistics)>(L"iphlpapi.dll", "GetUdpStatistics");
     MIB_UDPSTATS statistics{};
-    if (::GetUdpStatistics(&statistics) != NO_ERROR)
+    if (udpStatistics == nullptr || udpStatistics(&statistics) != NO_ERROR)
         return std::nullopt;
     return statistics.dwInErrors;
 }

@@ -1,7 +1,11 @@
 #include "platform/WorkingFolder.h"
 
+#include "platform/win32/SystemLibraryFunction.h"
+#include "platform/win32/Win32Handle.h"
+
 #include <windows.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <optional>
 #include <string>
@@ -19,17 +23,30 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
-std::optional<FolderIdentity> identityOf(const std::wstring& folder)
+Win32Handle openFolder(const std::wstring& folder)
 {
-    const HANDLE handle =
-        ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    return Win32Handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The file index alone (FileInternalInformation), which the file system gives at once: the volume
+// that GetFileInformationByHandle adds is a query to the system's mount manager, many milliseconds
+// at a program's start under Wine, so it is asked for only when the indexes match.
+std::optional<LONGLONG> fileIndexOf(HANDLE folder)
+{
+    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER index{};
+    if (!NT_SUCCESS(::NtQueryInformationFile(folder, &status, &index, sizeof index, kFileInternalInformation)))
         return std::nullopt;
+    return index.QuadPart;
+}
+
+std::optional<FolderIdentity> identityOf(HANDLE folder)
+{
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(handle, &information) != 0;
-    ::CloseHandle(handle);
-    if (!known)
+    if (!::GetFileInformationByHandle(folder, &information))
         return std::nullopt;
     return FolderIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
@@ -72,12 +89,21 @@ bool leaveInstallationFolder()
     const std::optional<std::wstring> current = currentFolder();
     if (!program || !current)
         return false;
-    const std::optional<FolderIdentity> installed = identityOf(*program);
-    if (!installed || identityOf(*current) != installed)
+    const Win32Handle installed = openFolder(*program);
+    const Win32Handle here = openFolder(*current);
+    if (!installed.valid() || !here.valid())
         return false;
+    const std::optional<LONGLONG> installedIndex = fileIndexOf(installed.get());
+    if (installedIndex && fileIndexOf(here.get()) != installedIndex)
+        return false; // another folder, whatever its volume
+    const std::optional<FolderIdentity> installedIdentity = identityOf(installed.get());
+    if (!installedIdentity || identityOf(here.get()) != installedIdentity)
+        return false;
+    // shell32 only here, where a run started in the installation folder needs it.
+    const auto folderPath = systemLibraryFunction<decltype(::SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t localAppData[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                  localAppData)))
+    if (folderPath == nullptr ||
+        FAILED(folderPath(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, localAppData)))
         return false;
     const std::wstring own = std::wstring(localAppData) + L"\\sondrik";
     // Made by the first run of each user; ERROR_ALREADY_EXISTS on every later one.

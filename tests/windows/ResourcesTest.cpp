@@ -1,7 +1,8 @@
-// The desktop program's resources as Windows reads them: the numbered texts through loadText
-// (LoadStringA), the selection dialog's and the report window's layouts as the dialog manager builds
-// them, the progress window's buttons, the live watch's window, the version and the manifest. Expected values are typed in from the layout and
-// the texts the report shows, not taken from the resource script.
+// The desktop program's resources as Windows reads them: the numbered texts through loadText (the
+// string table, read as LoadStringA reads it), the selection dialog's and the report window's
+// layouts as the dialog manager builds them, the progress window's buttons, the live watch's window,
+// the version and the manifest. Expected values are typed in from the layout and the texts the
+// report shows, not taken from the resource script.
 #include "resources/TextLookup.h"
 
 #include <gtest/gtest.h>
