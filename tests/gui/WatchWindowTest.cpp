@@ -8,6 +8,7 @@
 #include "app/desktop/watch/WatchTableModel.h"
 
 #include "GuiTestMain.h"
+#include "HubDatagrams.h"
 #include "ModalWindows.h"
 #include "PlatformDoubles.h"
 #include "Program.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProgram;
+using testing_support::hubHears;
 
 // The table's columns, as the window lays them out.
 constexpr int kSource = 0, kVersion = 4, kState = 7;
@@ -43,31 +45,6 @@ std::string heartbeat(const std::string& source, const std::string& schema, cons
 {
     return "zav-stat\n{\nhop=1\nsource=" + source + "\ntarget=*\n}\n" + schema +
            "\n{\ninterval=5\nport=41001\nremote-ip=127.0.0.1\nversion=" + version + "\n}\n";
-}
-
-std::string fromHex(std::string_view hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return bytes;
-}
-
-// Reads the fake hub's lines until a datagram holds every one of `parts`.
-bool hubHears(ChildProgram& hub, const std::vector<std::string>& parts)
-{
-    while (const std::optional<std::string> line = hub.readLine(15s)) {
-        const std::size_t hex = line->rfind(' ');
-        if (!line->starts_with("datagram ") || hex == std::string::npos)
-            continue;
-        const std::string text = fromHex(std::string_view(*line).substr(hex + 1));
-        bool all = true;
-        for (const std::string& part : parts)
-            all = all && text.find(part) != std::string::npos;
-        if (all)
-            return true;
-    }
-    return false;
 }
 
 QString cell(const app::WatchTableModel& model, int row, int column, int role = Qt::DisplayRole)

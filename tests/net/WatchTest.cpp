@@ -1,6 +1,7 @@
 // `sondrik --watch` on real sockets in a private network namespace: the fake hub relays, and the
 // test plays the applications itself, sending heartbeats it writes out by hand (not with our
 // messaging library), so that what the watch reports is checked against what was really sent.
+#include "HubDatagrams.h"
 #include "ZavPeers.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@ namespace {
 using namespace zav_peers;
 using namespace std::chrono_literals;
 using testing_support::ChildProgram;
+using testing_support::hubHears;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 
@@ -27,14 +29,6 @@ std::string heartbeat(const std::string& source, const std::string& schema, cons
 {
     return "zav-stat\n{\nhop=1\nsource=" + source + "\ntarget=*\n}\n" + schema + "\n{\ninterval=" + interval +
            "\nport=" + port + "\nremote-ip=" + address + "\nversion=" + version + "\n}\n";
-}
-
-std::string fromHex(std::string_view hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return bytes;
 }
 
 class Watch : public ZavNetwork {
@@ -73,23 +67,6 @@ protected:
         to.sin_addr.s_addr = INADDR_BROADCAST;
         ASSERT_EQ(::sendto(sender_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
                   static_cast<ssize_t>(text.size()));
-    }
-
-    // Reads the hub's lines until a datagram holds every one of `parts`; that datagram's text.
-    static std::optional<std::string> hubHears(ChildProgram& hub, const std::vector<std::string>& parts)
-    {
-        while (const std::optional<std::string> line = hub.readLine(15s)) {
-            const std::size_t hex = line->rfind(' ');
-            if (!line->starts_with("datagram ") || hex == std::string::npos)
-                continue;
-            const std::string text = fromHex(std::string_view(*line).substr(hex + 1));
-            bool all = true;
-            for (const std::string& part : parts)
-                all = all && text.find(part) != std::string::npos;
-            if (all)
-                return text;
-        }
-        return std::nullopt;
     }
 
     // The watch has joined: the hub has had our heartbeat, so what it relays from now on reaches us.

@@ -18,11 +18,9 @@
 // control cannot be created, it runs the tests once and expects the report in the browser and no
 // report window. With --launch it only starts the program, times it to its dialog shown, and
 // presses Exit.
-#include <windows.h>
-// GDI+ needs the OLE types that WIN32_LEAN_AND_MEAN leaves out of windows.h.
-#include <objidl.h>
-#include <gdiplus.h>
+#include "WindowDriver.h"
 
+#include <windows.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -34,6 +32,7 @@
 
 namespace {
 
+using namespace window_driver;
 using Clock = std::chrono::steady_clock;
 
 // The dialog's control ids, typed in from the layout rather than taken from the program's header.
@@ -50,98 +49,9 @@ constexpr int kMessageBoxText = 0xffff;
 constexpr int kReportControl = 1013;
 constexpr const char* kReportCaption = "Zav Diagnostics Report";
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::printf("FAIL %s\n", what.c_str());
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-void step(const std::string& what)
-{
-    std::printf("ok %s\n", what.c_str());
-    std::fflush(stdout);
-}
-
-std::string textOf(HWND window)
-{
-    char buffer[512] = {};
-    GetWindowTextA(window, buffer, sizeof buffer);
-    return buffer;
-}
-
 std::string controlText(HWND dialog, int id)
 {
     return textOf(GetDlgItem(dialog, id));
-}
-
-// Waits up to `limit` for `condition`, trying every 10 ms.
-bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-struct Search {
-    DWORD process;
-    const char* caption;
-    HWND found;
-};
-
-// A visible dialog window of the program with that caption.
-HWND findWindow(DWORD process, const char* caption)
-{
-    Search search{process, caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char className[64] = {};
-            GetClassNameA(window, className, sizeof className);
-            if (owner == s->process && IsWindowVisible(window) && std::string(className) == "#32770" &&
-                textOf(window) == s->caption) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// What is on the screen, for a failure's message.
-std::string topLevelWindows()
-{
-    std::string list;
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            char className[64] = {};
-            GetClassNameA(window, className, sizeof className);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            *reinterpret_cast<std::string*>(parameter) += std::string(" [") + className + " \"" + textOf(window) +
-                                                          "\" process " + std::to_string(owner) +
-                                                          (IsWindowVisible(window) ? " visible]" : " hidden]");
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&list));
-    return list;
-}
-
-HWND awaitWindow(DWORD process, const char* caption, std::chrono::milliseconds limit)
-{
-    HWND window = nullptr;
-    waitFor(limit, [&] { return (window = findWindow(process, caption)) != nullptr; });
-    if (window == nullptr)
-        fail(std::string("no window \"") + caption + "\" of process " + std::to_string(process) +
-             " appeared; there are:" + topLevelWindows());
-    return window;
 }
 
 bool checked(HWND dialog, int id)
@@ -157,25 +67,10 @@ std::string checkStates(HWND dialog)
     return states;
 }
 
-// A click as the button makes it, without the mouse: BM_CLICK, sent, for the controls whose
-// command returns at once.
-void click(HWND dialog, int id)
-{
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-}
-
 // The same command, posted: Run Tests does not return until the run has ended.
 void post(HWND dialog, int id)
 {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-HWND focusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
 }
 
 std::vector<std::string> lines(const std::string& path)
@@ -185,52 +80,6 @@ std::vector<std::string> lines(const std::string& path)
     for (std::string line; std::getline(in, line);)
         result.push_back(line);
     return result;
-}
-
-// The window as it is on the screen, frame and all, as a PNG file; the driver goes on without it
-// when the copy cannot be made.
-void screenshot(HWND window, const std::string& folder, const char* name)
-{
-    if (folder.empty())
-        return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted, as the user sees it
-    RECT r{};
-    GetWindowRect(window, &r);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    {
-        Gdiplus::Bitmap image(bitmap, nullptr);
-        // The PNG encoder's class id.
-        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-        const std::string path = folder + "\\" + name;
-        const std::wstring widePath(path.begin(), path.end());
-        if (image.Save(widePath.c_str(), &png, nullptr) == Gdiplus::Ok)
-            std::printf("screenshot %s\n", path.c_str());
-        else
-            std::printf("note: could not save %s\n", path.c_str());
-    }
-    Gdiplus::GdiplusShutdown(token);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
-
-void expect(bool condition, const std::string& what)
-{
-    if (!condition)
-        fail(what);
-    step(what);
 }
 
 // Runs the tests with the current selection and waits for the progress window, which a run that

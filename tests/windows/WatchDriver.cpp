@@ -24,24 +24,23 @@
 // the Save dialog. With SCREENSHOT_FOLDER it saves the window as windows-watch.png there. With
 // --measure it times input to paint with SOURCES rows instead (see measure()).
 #include <winsock2.h>
-#include <windows.h>
-#include <commctrl.h>
-#include <ws2tcpip.h>
-// GDI+ needs the OLE types that WIN32_LEAN_AND_MEAN leaves out of windows.h.
-#include <objidl.h>
-#include <gdiplus.h>
+#include "WindowDriver.h"
 
+#include <windows.h>
 #include <algorithm>
 #include <chrono>
+#include <commctrl.h>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+#include <ws2tcpip.h>
 
 namespace {
 
+using namespace window_driver;
 using Clock = std::chrono::steady_clock;
 
 // The window's control ids and columns, typed in from its layout rather than taken from the
@@ -71,101 +70,6 @@ constexpr const char* kOwnSource = "zav-driver.desk";
 constexpr const char* kForeignSource = "zav-l\xc3\xbc"
                                        "men.k\xc3\xbc"
                                        "che";
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::printf("FAIL %s\n", what.c_str());
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-void step(const std::string& what)
-{
-    std::printf("ok %s\n", what.c_str());
-    std::fflush(stdout);
-}
-
-void expect(bool condition, const std::string& what)
-{
-    if (!condition)
-        fail(what);
-    step(what);
-}
-
-bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string narrow(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
-// A control's text, asked of its own process: WM_GETTEXT is carried across processes.
-std::string textOf(HWND window)
-{
-    wchar_t buffer[8192] = {};
-    SendMessageW(window, WM_GETTEXT, sizeof buffer / sizeof buffer[0], reinterpret_cast<LPARAM>(buffer));
-    return narrow(buffer);
-}
-
-struct Search {
-    DWORD process;
-    const char* caption;
-    HWND found;
-};
-
-HWND findWindow(DWORD process, const char* caption)
-{
-    Search search{process, caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char className[64] = {};
-            GetClassNameA(window, className, sizeof className);
-            if (owner == s->process && IsWindowVisible(window) && std::string(className) == "#32770" &&
-                textOf(window) == s->caption) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND awaitWindow(DWORD process, const char* caption, std::chrono::milliseconds limit)
-{
-    HWND window = nullptr;
-    if (!waitFor(limit, [&] { return (window = findWindow(process, caption)) != nullptr; }))
-        fail(std::string("no window \"") + caption + "\" appeared");
-    return window;
-}
 
 // Memory in the program's process, for the list-view messages whose arguments are pointers: the
 // system carries those only within a process.
@@ -434,40 +338,6 @@ void clickHeader(HWND list, int column)
     PostMessageW(header, WM_LBUTTONUP, 0, at);
 }
 
-void screenshot(HWND window, const std::string& folder, const char* name)
-{
-    if (folder.empty())
-        return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    RECT r{};
-    GetWindowRect(window, &r);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    {
-        Gdiplus::Bitmap image(bitmap, nullptr);
-        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-        const std::wstring path = wide(folder + "\\" + name);
-        if (image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok)
-            std::printf("screenshot %s\\%s\n", folder.c_str(), name);
-        else
-            std::printf("note: could not save %s\n", name);
-    }
-    Gdiplus::GdiplusShutdown(token);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
-
 PROCESS_INFORMATION launch(const std::string& program, const std::string& arguments, const std::string& folder)
 {
     STARTUPINFOW startup{};
@@ -489,19 +359,6 @@ void awaitExit(const PROCESS_INFORMATION& process, const std::string& what)
     expect(code == 0, what + ", with 0");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-}
-
-HWND focusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
-}
-
-void click(HWND window, int id)
-{
-    SendMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0);
 }
 
 // The watch on its own: everything the window does.
