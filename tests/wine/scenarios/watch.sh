@@ -8,29 +8,11 @@
 set -euo pipefail
 sondrik=$1 hub=$2 app=$3
 
+source "$(dirname "${BASH_SOURCE[0]}")/peers.sh"
+
 work=/tmp/watch
 mkdir -p "$work"
 cd "$work"
-pids=()
-finish() {
-    [[ ${#pids[@]} -eq 0 ]] || kill "${pids[@]}" 2>/dev/null || true
-    wait 2>/dev/null || true
-}
-trap finish EXIT
-
-start() {
-    local file=$1
-    shift
-    "$@" >"$file" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 300); do
-        grep -qx $'ready\r\\?' "$file" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "not ready: $*" >&2
-    cat "$file" >&2
-    return 1
-}
 
 start hub.out "$WINE" "$hub"
 start app1.out "$app" source=acme-lamp.hall port=41001 version=2.1.0 interval=5 reply=hbeat.app

@@ -18,30 +18,11 @@ if [[ ! -f "$(dirname "$sondrik")/portlist.exe" ]]; then
     exit 77
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/peers.sh"
+
 work=/tmp/run
 mkdir -p "$work"
 cd "$work"
-pids=()
-finish() {
-    [[ ${#pids[@]} -eq 0 ]] || kill "${pids[@]}" 2>/dev/null || true
-    wait 2>/dev/null || true
-}
-trap finish EXIT
-
-# Starts a peer with its output in FILE and waits for its "ready" line.
-start() {
-    local file=$1
-    shift
-    "$@" >"$file" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 300); do
-        grep -qx $'ready\r\\?' "$file" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "not ready: $*" >&2
-    cat "$file" >&2
-    return 1
-}
 
 start hub.out "$WINE" "$hub" quiet
 # The hub's socket shows in this namespace: the wineserver that made it runs here.
